@@ -1,0 +1,27 @@
+# The two entry points of a fresh machine: `make demo` and `make test`.
+.PHONY: setup demo test build-debug build-release format clean
+
+JOBS ?= $(shell nproc)
+
+setup:
+	@bash scripts/setup.sh
+
+build-release: setup
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+build-debug: setup
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+
+demo: build-release
+	bash scripts/demo.sh build/release
+
+test: build-debug
+	ctest --preset debug -j $(JOBS)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,297 @@
+#include "archive_store.h"
+
+#include "platform/platform.h"
+#include "stored_settings.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr qint64 readChunk = 1 << 20;
+
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+bool isReservedCharacter(char32_t c)
+{
+    switch (c) {
+    case U'"':
+    case U'*':
+    case U':':
+    case U'<':
+    case U'>':
+    case U'?':
+    case U'\\':
+    case U'|':
+        return true;
+    default:
+        return isControl(c);
+    }
+}
+
+// Device names that Windows resolves in every folder, whatever the extension ("NUL.mp4"
+// writes nowhere). Archives are checked by Windows rules on every platform.
+bool isReservedDeviceName(const QString &segment)
+{
+    QString stem = segment.section(u'.', 0, 0);
+    while (stem.endsWith(u' '))
+        stem.chop(1);
+    stem = stem.toUpper();
+    static const QStringList names = {QStringLiteral("CON"),    QStringLiteral("PRN"),
+                                      QStringLiteral("AUX"),    QStringLiteral("NUL"),
+                                      QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (names.contains(stem))
+        return true;
+    if (stem.size() == 4 &&
+        (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) {
+        const QChar d = stem.at(3);
+        return (d >= u'1' && d <= u'9') || d == u'\u00b9' || d == u'\u00b2' || d == u'\u00b3';
+    }
+    return false;
+}
+
+bool isUnsafeSegment(const QString &segment)
+{
+    if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+        return true;
+    if (segment.toUtf8().size() > ArchiveStore::maxSegmentBytes)
+        return true;
+    if (segment.endsWith(u' ') || segment.endsWith(u'.'))
+        return true;
+    for (char32_t c : segment.toUcs4())
+        if (isReservedCharacter(c))
+            return true;
+    return isReservedDeviceName(segment);
+}
+
+std::filesystem::path fsPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString systemText(const std::error_code &ec)
+{
+    return QString::fromLocal8Bit(ec.message());
+}
+
+void writeWholeFile(QFile &file, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const qint64 n = file.write(data, left);
+        if (n <= 0)
+            throw ArchiveError(file.errorString());
+        data += n;
+        left -= n;
+    }
+}
+
+} // namespace
+
+ArchiveStore::ArchiveStore(ArchiveState &state, const StoredSettings &settings,
+                           FreeSpaceSource freeSpace)
+    : m_state(state)
+    , m_settings(settings)
+    , m_freeSpace(freeSpace ? std::move(freeSpace) : FreeSpaceSource(platform::volumeFreeSpace))
+{}
+
+void ArchiveStore::restore()
+{
+    m_state.setFolder(m_settings.load());
+}
+
+std::optional<QString> ArchiveStore::folder()
+{
+    return m_state.folder();
+}
+
+QString ArchiveStore::setFolder(const QString &folder)
+{
+    if (!platform::isFullFolderPath(folder))
+        throw ArchiveError(QStringLiteral("choose a full folder path"));
+
+    std::error_code ec;
+    std::filesystem::create_directories(fsPath(folder), ec);
+    if (ec)
+        throw ArchiveError(QStringLiteral("cannot use that folder: ") + systemText(ec));
+    if (!QFileInfo(folder).isDir())
+        throw ArchiveError(QStringLiteral("cannot use that folder: ") +
+                           systemText(std::make_error_code(std::errc::not_a_directory)));
+
+    QFile probe(QDir(folder).filePath(QStringLiteral(".veltrateam-write-test")));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate) || probe.write("ok", 2) != 2 ||
+        !probe.flush()) {
+        const QString text = probe.errorString();
+        probe.close();
+        probe.remove();
+        throw ArchiveError(QStringLiteral("cannot write to that folder: ") + text);
+    }
+    probe.close();
+    probe.remove();
+
+    try {
+        m_settings.save(folder);
+    } catch (const platform::SystemError &e) {
+        throw ArchiveError(e.text());
+    }
+    m_state.setFolder(folder);
+    return folder;
+}
+
+void ArchiveStore::clearFolder()
+{
+    try {
+        m_settings.save(std::nullopt);
+    } catch (const platform::SystemError &e) {
+        throw ArchiveError(e.text());
+    }
+    m_state.setFolder(std::nullopt);
+}
+
+quint64 ArchiveStore::freeSpace()
+{
+    const QString folder = m_state.requireFolder();
+    try {
+        return m_freeSpace(folder);
+    } catch (const platform::SystemError &e) {
+        throw ArchiveError(e.text());
+    }
+}
+
+QString ArchiveStore::quoteSegment(const QString &segment)
+{
+    QString out;
+    out.reserve(segment.size() + 2);
+    out += u'"';
+    for (char32_t c : segment.toUcs4()) {
+        switch (c) {
+        case U'"':
+            out += QLatin1String("\\\"");
+            break;
+        case U'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case U'\t':
+            out += QLatin1String("\\t");
+            break;
+        case U'\r':
+            out += QLatin1String("\\r");
+            break;
+        case U'\n':
+            out += QLatin1String("\\n");
+            break;
+        case U'\0':
+            out += QLatin1String("\\0");
+            break;
+        default:
+            if (isControl(c))
+                out += QStringLiteral("\\u{%1}").arg(uint(c), 0, 16);
+            else
+                out += QString::fromUcs4(&c, 1);
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+QStringList ArchiveStore::checkRelativePath(const QString &relativePath)
+{
+    const QStringList segments = relativePath.split(u'/');
+    if (segments.size() < 1 || segments.size() > maxSegments)
+        throw ArchiveError(QStringLiteral("path must have 1 to 6 segments"));
+    for (const QString &segment : segments) {
+        if (isUnsafeSegment(segment))
+            throw ArchiveError(QStringLiteral("unsafe path segment: ") + quoteSegment(segment));
+    }
+    return segments;
+}
+
+QString ArchiveStore::partFileName(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot > 0 && dot < fileName.size() - 1)
+        return fileName + QStringLiteral(".part");
+    return fileName + QStringLiteral(".bin.part");
+}
+
+ArchiveWriteResult ArchiveStore::writeFile(const QByteArray &body, const QString &relativePath)
+{
+    const QString folder = m_state.requireFolder();
+    const QStringList segments = checkRelativePath(relativePath);
+    const QString target = QDir::toNativeSeparators(QDir(folder).filePath(segments.join(u'/')));
+
+    quint64 free = 0;
+    try {
+        free = m_freeSpace(folder);
+    } catch (const platform::SystemError &e) {
+        throw ArchiveError(e.text());
+    }
+    if (free < quint64(body.size()) + freeSpaceMargin)
+        throw ArchiveError(
+            QStringLiteral("not enough free space in the archive folder (%1 MB left)")
+                .arg(free / 1048576ULL));
+
+    const QFileInfo targetInfo(target);
+    std::error_code ec;
+    std::filesystem::create_directories(fsPath(targetInfo.absolutePath()), ec);
+    if (ec)
+        throw ArchiveError(systemText(ec));
+
+    const QString part = QDir(targetInfo.absolutePath()).filePath(partFileName(segments.last()));
+    {
+        QFile file(part);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            throw ArchiveError(file.errorString());
+        try {
+            writeWholeFile(file, body);
+            platform::syncFile(file);
+        } catch (const ArchiveError &) {
+            file.close();
+            file.remove();
+            throw;
+        } catch (const platform::SystemError &e) {
+            file.close();
+            file.remove();
+            throw ArchiveError(e.text());
+        }
+        file.close();
+    }
+
+    try {
+        platform::replaceFileDurably(part, target);
+    } catch (const platform::SystemError &e) {
+        QFile::remove(part);
+        throw ArchiveError(e.text());
+    }
+
+    // Hash what is on disk, not what we were given, a chunk at a time.
+    QFile written(target);
+    if (!written.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw ArchiveError(written.errorString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(readChunk, Qt::Uninitialized);
+    quint64 size = 0;
+    for (;;) {
+        const qint64 n = written.read(buffer.data(), readChunk);
+        if (n < 0)
+            throw ArchiveError(written.errorString());
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), n));
+        size += quint64(n);
+    }
+    return {size, QString::fromLatin1(hash.result().toHex()), target};
+}

@@ -1,0 +1,97 @@
+#include "app_config.h"
+#include "archive_state.h"
+#include "archive_store.h"
+#include "command_dispatcher.h"
+#include "command_host.h"
+#include "desktop_bridge.h"
+#include "host_window.h"
+#include "platform/platform.h"
+#include "single_instance.h"
+#include "stored_settings.h"
+
+#include <QApplication>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickView>
+
+Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
+
+namespace {
+
+// Carries the user interface's bridge calls to the command host.
+BridgeTransport commandTransport(CommandHost &commands)
+{
+    return [&commands](BridgeCall call, std::function<void(BridgeReply)> done) {
+        CommandRequest request;
+        request.command = call.command;
+        if (call.body)
+            request.payload = *call.body;
+        else
+            request.payload = call.args;
+        for (const auto &[name, value] : call.headers)
+            request.headers.insert(name.toLower(), value);
+        commands.call(std::move(request), [done](const CommandOutcome &outcome) {
+            done({outcome.ok, outcome.value, outcome.ok ? QJsonValue() : outcome.error});
+        });
+    };
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AppConfig::productName);
+    QApplication::setApplicationVersion(AppConfig::version);
+    // The window's close decides whether the program ends (see HostWindow).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(SingleInstance::defaultKey());
+    if (!instance.claim())
+        return 0;
+
+    DialogFolderPicker picker;
+    const QString appData = platform::roamingAppDataDir();
+    const std::unique_ptr<platform::Autostart> autostart = platform::makeAutostart(
+        AppConfig::identifier, QApplication::applicationFilePath(), appData);
+    ArchiveState archiveState;
+    StoredSettings settings(appData);
+    ArchiveStore store(archiveState, settings);
+    CommandDispatcher dispatcher(store, *autostart, platform::computerName);
+    CommandHost commands(dispatcher, picker);
+    DesktopBridge::instance()->setTransport(commandTransport(commands));
+
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/128x128.png"));
+    icon.addFile(QStringLiteral(":/icons/128x128@2x.png"));
+    QApplication::setWindowIcon(icon);
+
+    QQmlEngine engine;
+    QQuickView window(&engine, nullptr);
+    window.setObjectName(AppConfig::windowLabel);
+    window.setTitle(AppConfig::windowTitle);
+    window.setIcon(icon);
+    window.resize(AppConfig::initialSize);
+    window.setMinimumSize(AppConfig::minimumSize);
+    window.setResizeMode(QQuickView::SizeRootObjectToView);
+    window.setSource(QUrl(QStringLiteral("qrc:/VeltraTeam/Shell/AppRoot.qml")));
+    if (window.status() != QQuickView::Ready) {
+        for (const QQmlError &error : window.errors())
+            qCritical("%s", qPrintable(error.toString()));
+        qFatal("the user interface could not be loaded");
+    }
+
+    HostWindow host(&window, archiveState, [](int code) { QCoreApplication::exit(code); });
+    QObject::connect(&instance, &SingleInstance::secondLaunch, &host, &HostWindow::bringToFront);
+
+    // Set-up: the stored folder, the tray, then the window unless started hidden.
+    store.restore();
+    host.setUpTray(icon);
+    if (!startsMinimized(QCoreApplication::arguments()))
+        window.show();
+
+    const int code = QApplication::exec();
+    DesktopBridge::instance()->setTransport({});
+    return code;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QFile;
+
+// Everything the host needs from the operating system that portable Qt does not give.
+// Windows and Linux each have one implementation file.
+namespace platform {
+
+// A failed system call, carrying the system's own error text.
+class SystemError : public std::runtime_error
+{
+public:
+    explicit SystemError(const QString &text)
+        : std::runtime_error(text.toStdString())
+        , m_text(text)
+    {}
+    const QString &text() const noexcept { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The system's text for the calling thread's last error (errno / GetLastError).
+QString lastErrorText();
+
+// %APPDATA% on Windows, $XDG_CONFIG_HOME (or ~/.config) elsewhere.
+QString roamingAppDataDir();
+
+// The computer's name (COMPUTERNAME on Windows, the host name elsewhere); nullopt when the
+// system does not give one.
+std::optional<QString> computerName();
+
+// Free bytes on the volume that holds `folder`. Throws SystemError.
+quint64 volumeFreeSpace(const QString &folder);
+
+// Whether `path` is a full folder path: drive or UNC prefix plus a root separator on Windows,
+// a leading "/" elsewhere.
+bool isFullFolderPath(const QString &path);
+
+// Flushes an open file's data to the disk. Throws SystemError.
+void syncFile(QFile &file);
+
+// Renames `from` over `to` so that the new directory entry is durable when this returns
+// (write-through replace on Windows; rename and a sync of the parent folder on POSIX).
+// Throws SystemError.
+void replaceFileDurably(const QString &from, const QString &to);
+
+// Per-user start at login, launching `executable` with "--minimized".
+class Autostart
+{
+public:
+    virtual ~Autostart() = default;
+    virtual bool isEnabled() = 0;              // throws SystemError
+    virtual void setEnabled(bool enabled) = 0; // throws SystemError
+};
+
+// The Run-list entry on Windows; an XDG autostart entry under `configDir`/autostart elsewhere.
+// `configDir` is ignored on Windows.
+std::unique_ptr<Autostart> makeAutostart(const QString &entryName, const QString &executable,
+                                         const QString &configDir);
+
+// Lets the process we hand a second launch over to take the foreground (Windows only).
+void allowOtherProcessToActivate();
+
+} // namespace platform

@@ -1,0 +1,183 @@
+#include "platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Quotes one argument of a desktop entry's Exec key, then escapes it as a string value.
+QString desktopExecArgument(const QString &arg)
+{
+    QString quoted;
+    quoted.reserve(arg.size() + 2);
+    quoted += QLatin1Char('"');
+    for (QChar c : arg) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
+    return quoted;
+}
+
+class XdgAutostart final : public Autostart
+{
+public:
+    XdgAutostart(const QString &entryName, const QString &executable, const QString &configDir)
+        : m_file(QDir(configDir).filePath(QStringLiteral("autostart/%1.desktop").arg(entryName)))
+        , m_executable(executable)
+    {}
+
+    bool isEnabled() override
+    {
+        QFile file(m_file);
+        if (!file.exists())
+            return false;
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            throw SystemError(file.errorString());
+        bool inEntry = false;
+        bool enabled = true;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(u'[')) {
+                inEntry = line == QLatin1String("[Desktop Entry]");
+                continue;
+            }
+            if (!inEntry)
+                continue;
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const QString key = line.left(eq).trimmed();
+            const QString value = line.mid(eq + 1).trimmed();
+            if (key == QLatin1String("Hidden") && value == QLatin1String("true"))
+                enabled = false;
+            if (key == QLatin1String("X-GNOME-Autostart-enabled") &&
+                value == QLatin1String("false"))
+                enabled = false;
+        }
+        return enabled;
+    }
+
+    void setEnabled(bool enabled) override
+    {
+        if (!enabled) {
+            QFile file(m_file);
+            if (file.exists() && !file.remove())
+                throw SystemError(file.errorString());
+            return;
+        }
+        const QString dir = QFileInfo(m_file).absolutePath();
+        if (!QDir().mkpath(dir))
+            throw SystemError(QStringLiteral("cannot create %1").arg(dir));
+        QSaveFile file(m_file);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+            throw SystemError(file.errorString());
+        const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                             "Type=Application\n"
+                                             "Name=VeltraTeam\n"
+                                             "Exec=%1 --minimized\n"
+                                             "Terminal=false\n"
+                                             "X-GNOME-Autostart-enabled=true\n")
+                                  .arg(desktopExecArgument(m_executable));
+        file.write(entry.toUtf8());
+        if (!file.commit())
+            throw SystemError(file.errorString());
+    }
+
+private:
+    QString m_file;
+    QString m_executable;
+};
+
+} // namespace
+
+QString lastErrorText()
+{
+    return errnoText(errno);
+}
+
+QString roamingAppDataDir()
+{
+    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(xdg)))
+        return QFile::decodeName(xdg);
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+std::optional<QString> computerName()
+{
+    const QString name = QSysInfo::machineHostName();
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+quint64 volumeFreeSpace(const QString &folder)
+{
+    struct statvfs st;
+    if (::statvfs(nativePath(folder).constData(), &st) != 0)
+        throw SystemError(lastErrorText());
+    return quint64(st.f_bavail) * quint64(st.f_frsize);
+}
+
+bool isFullFolderPath(const QString &path)
+{
+    return path.startsWith(u'/');
+}
+
+void syncFile(QFile &file)
+{
+    if (::fsync(file.handle()) != 0)
+        throw SystemError(lastErrorText());
+}
+
+void replaceFileDurably(const QString &from, const QString &to)
+{
+    if (::rename(nativePath(from).constData(), nativePath(to).constData()) != 0)
+        throw SystemError(lastErrorText());
+    // The rename is durable only once the folder's entry is on disk too.
+    const QByteArray dir = nativePath(QFileInfo(to).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw SystemError(lastErrorText());
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0)
+        throw SystemError(errnoText(err));
+}
+
+std::unique_ptr<Autostart> makeAutostart(const QString &entryName, const QString &executable,
+                                         const QString &configDir)
+{
+    return std::make_unique<XdgAutostart>(entryName, executable, configDir);
+}
+
+void allowOtherProcessToActivate() {}
+
+} // namespace platform
