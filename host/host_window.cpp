@@ -2,9 +2,9 @@
 
 #include "app_config.h"
 #include "archive_state.h"
+#include "host_log.h"
 
 #include <QCloseEvent>
-#include <QLoggingCategory>
 #include <QMenu>
 
 Q_LOGGING_CATEGORY(lcHost, "veltrateam.host")

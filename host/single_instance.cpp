@@ -1,6 +1,7 @@
 #include "single_instance.h"
 
 #include "app_config.h"
+#include "host_log.h"
 #include "platform/platform.h"
 
 #include <QCryptographicHash>
@@ -58,8 +59,10 @@ bool SingleInstance::claim()
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (notifyRunning())
             return false;
-        if (m_server.listen(m_key))
+        if (m_server.listen(m_key)) {
+            qCDebug(lcHost) << "listening for later launches";
             return true;
+        }
         // Lost a race with another starting instance: ask it again.
     }
     // No instance answers and the name cannot be had: run rather than refuse to start.

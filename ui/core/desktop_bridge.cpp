@@ -85,7 +85,9 @@ QCoro::Task<QJsonValue> DesktopBridge::invoke(BridgeCall call, QString messagePr
     if (!m_transport)
         throw UserError(noHostMessage);
     const QString command = call.command;
-    const BridgeReply reply = co_await TransportAwaiter{m_transport, std::move(call), {}};
+    // No temporaries inside co_await: g++ 12 destroys them twice when the awaited task throws.
+    TransportAwaiter awaiter{m_transport, std::move(call), {}};
+    const BridgeReply reply = co_await awaiter;
     if (!reply.ok) {
         QString message = failureMessage(reply.error, command);
         if (!messagePrefix.isEmpty())
@@ -95,38 +97,48 @@ QCoro::Task<QJsonValue> DesktopBridge::invoke(BridgeCall call, QString messagePr
     co_return reply.value;
 }
 
+QCoro::Task<QJsonValue> DesktopBridge::run(QString command)
+{
+    BridgeCall call{std::move(command), {}, {}, {}};
+    QJsonValue value = co_await invoke(std::move(call));
+    co_return value;
+}
+
 QCoro::Task<std::optional<QString>> DesktopBridge::getFolder()
 {
-    co_return optionalString(co_await invoke({QStringLiteral("archive_get_folder"), {}, {}, {}}));
+    const QJsonValue value = co_await run(QStringLiteral("archive_get_folder"));
+    co_return optionalString(value);
 }
 
 QCoro::Task<std::optional<QString>> DesktopBridge::chooseFolder()
 {
-    co_return optionalString(
-        co_await invoke({QStringLiteral("archive_choose_folder"), {}, {}, {}}));
+    const QJsonValue value = co_await run(QStringLiteral("archive_choose_folder"));
+    co_return optionalString(value);
 }
 
 QCoro::Task<void> DesktopBridge::clearFolder()
 {
-    co_await invoke({QStringLiteral("archive_clear_folder"), {}, {}, {}});
+    co_await run(QStringLiteral("archive_clear_folder"));
 }
 
 QCoro::Task<quint64> DesktopBridge::freeSpace()
 {
-    const QJsonValue v = co_await invoke({QStringLiteral("archive_free_space"), {}, {}, {}});
-    co_return quint64(qMax(0.0, v.toDouble()));
+    const QJsonValue value = co_await run(QStringLiteral("archive_free_space"));
+    co_return quint64(qMax(0.0, value.toDouble()));
 }
 
 QCoro::Task<QString> DesktopBridge::deviceName()
 {
-    co_return (co_await invoke({QStringLiteral("device_name"), {}, {}, {}})).toString();
+    const QJsonValue value = co_await run(QStringLiteral("device_name"));
+    co_return value.toString();
 }
 
 QCoro::Task<ArchiveReceipt> DesktopBridge::writeFile(QString relativePath, QByteArray bytes)
 {
     BridgeCall call{QStringLiteral("archive_write_file"), {}, std::move(bytes), {}};
     call.headers.append({QByteArrayLiteral("x-archive-path"), encodePathHeader(relativePath)});
-    const QJsonObject r = (co_await invoke(std::move(call), writeFailurePrefix)).toObject();
+    const QJsonValue value = co_await invoke(std::move(call), writeFailurePrefix);
+    const QJsonObject r = value.toObject();
     co_return ArchiveReceipt{quint64(qMax(0.0, r.value(QLatin1String("size")).toDouble())),
                              r.value(QLatin1String("sha256")).toString(),
                              r.value(QLatin1String("path")).toString()};
@@ -134,12 +146,15 @@ QCoro::Task<ArchiveReceipt> DesktopBridge::writeFile(QString relativePath, QByte
 
 QCoro::Task<bool> DesktopBridge::autostartEnabled()
 {
-    co_return (co_await invoke({QStringLiteral("autostart_get"), {}, {}, {}})).toBool();
+    const QJsonValue value = co_await run(QStringLiteral("autostart_get"));
+    co_return value.toBool();
 }
 
 QCoro::Task<bool> DesktopBridge::setAutostart(bool enabled)
 {
     QJsonObject args;
     args.insert(QStringLiteral("enabled"), enabled);
-    co_return (co_await invoke({QStringLiteral("autostart_set"), args, {}, {}})).toBool();
+    BridgeCall call{QStringLiteral("autostart_set"), std::move(args), {}, {}};
+    const QJsonValue value = co_await invoke(std::move(call));
+    co_return value.toBool();
 }

@@ -82,6 +82,7 @@ signals:
 
 private:
     QCoro::Task<QJsonValue> invoke(BridgeCall call, QString messagePrefix = {});
+    QCoro::Task<QJsonValue> run(QString command);
 
     BridgeTransport m_transport;
 };
