@@ -3,12 +3,13 @@
 #include "platform/platform.h"
 #include "stored_settings.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 namespace {
@@ -99,7 +100,50 @@ void writeWholeFile(QFile &file, const QByteArray &bytes)
     }
 }
 
+// Reads the open file to its end a chunk at a time; answers the number of bytes read.
+template<class F> quint64 readChunks(QFile &file, QByteArray &buffer, F &&onChunk)
+{
+    quint64 total = 0;
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw ArchiveError(file.errorString());
+        if (n == 0)
+            return total;
+        onChunk(buffer.constData(), n, total);
+        total += quint64(n);
+    }
+}
+
 } // namespace
+
+ArchiveWriteResult ArchiveStore::readBack(const QString &path, const QByteArray &body,
+                                          const std::function<QString()> &bodyDigest)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw ArchiveError(file.errorString());
+    QByteArray buffer(readChunk, Qt::Uninitialized);
+    ArchiveWriteResult result;
+    result.path = path;
+    bool same = true;
+    result.size = readChunks(file, buffer, [&](const char *data, qint64 n, quint64 offset) {
+        same = same && offset + quint64(n) <= quint64(body.size()) &&
+               std::memcmp(data, body.constData() + offset, size_t(n)) == 0;
+    });
+    if (same && result.size == quint64(body.size())) {
+        result.sha256 = bodyDigest();
+        return result;
+    }
+
+    if (!file.seek(0))
+        throw ArchiveError(file.errorString());
+    platform::Sha256 sha;
+    result.size = readChunks(file, buffer,
+                             [&](const char *data, qint64 n, quint64) { sha.addData(data, n); });
+    result.sha256 = sha.hexResult();
+    return result;
+}
 
 ArchiveStore::ArchiveStore(ArchiveState &state, const StoredSettings &settings,
                            FreeSpaceSource freeSpace)
@@ -251,6 +295,12 @@ ArchiveWriteResult ArchiveStore::writeFile(const QByteArray &body, const QString
         throw ArchiveError(systemText(ec));
 
     const QString part = QDir(targetInfo.absolutePath()).filePath(partFileName(segments.last()));
+
+    // Hash the body on another core while the bytes go to the disk; the read-back below then
+    // only has to show that the disk holds the same bytes for that digest to be the file's.
+    std::future<QString> bodyDigest =
+        std::async(std::launch::async, [&body] { return platform::Sha256::hash(body); });
+
     {
         QFile file(part);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -277,21 +327,5 @@ ArchiveWriteResult ArchiveStore::writeFile(const QByteArray &body, const QString
         throw ArchiveError(e.text());
     }
 
-    // Hash what is on disk, not what we were given, a chunk at a time.
-    QFile written(target);
-    if (!written.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw ArchiveError(written.errorString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray buffer(readChunk, Qt::Uninitialized);
-    quint64 size = 0;
-    for (;;) {
-        const qint64 n = written.read(buffer.data(), readChunk);
-        if (n < 0)
-            throw ArchiveError(written.errorString());
-        if (n == 0)
-            break;
-        hash.addData(QByteArrayView(buffer.constData(), n));
-        size += quint64(n);
-    }
-    return {size, QString::fromLatin1(hash.result().toHex()), target};
+    return readBack(target, body, [&bodyDigest] { return bodyDigest.get(); });
 }

@@ -48,6 +48,11 @@ public:
     // The segment as a double-quoted string with quotes, backslashes and control
     // characters escaped.
     static QString quoteSegment(const QString &segment);
+    // Reads a written file back a chunk at a time and compares it with `body`. When the disk
+    // holds exactly the body, the body's digest (computed meanwhile) is the file's; otherwise
+    // the file is read again and its own bytes are hashed.
+    static ArchiveWriteResult readBack(const QString &path, const QByteArray &body,
+                                       const std::function<QString()> &bodyDigest);
     // The temporary name a write uses next to `fileName`.
     static QString partFileName(const QString &fileName);
 

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build ccache pkg-config g++ clang-format
+  # SHA-256 of archived files (libcrypto)
+  libssl-dev
   # Qt 6.4 and QCoro
   qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev
   qcoro-qt6-dev qt6-qmllint-plugins qt6-l10n-tools libqt6sql6-sqlite

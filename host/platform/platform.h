@@ -52,6 +52,26 @@ void syncFile(QFile &file);
 // Throws SystemError.
 void replaceFileDurably(const QString &from, const QString &to);
 
+// SHA-256 through the system's optimised implementation (CNG on Windows, OpenSSL's
+// libcrypto elsewhere); several times faster than a portable one on large files.
+class Sha256
+{
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    void addData(const char *data, qsizetype size);
+    // The digest as 64 lower-case hexadecimal digits; the object is spent afterwards.
+    QString hexResult();
+
+    static QString hash(const QByteArray &bytes);
+
+private:
+    void *m_state = nullptr;
+};
+
 // Per-user start at login, launching `executable` with "--minimized".
 class Autostart
 {

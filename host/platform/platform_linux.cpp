@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <openssl/evp.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -179,5 +181,31 @@ std::unique_ptr<Autostart> makeAutostart(const QString &entryName, const QString
 }
 
 void allowOtherProcessToActivate() {}
+
+Sha256::Sha256()
+    : m_state(EVP_MD_CTX_new())
+{
+    if (!m_state || !EVP_DigestInit_ex(static_cast<EVP_MD_CTX *>(m_state), EVP_sha256(), nullptr))
+        qFatal("SHA-256 is not available");
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX *>(m_state));
+}
+
+void Sha256::addData(const char *data, qsizetype size)
+{
+    EVP_DigestUpdate(static_cast<EVP_MD_CTX *>(m_state), data, size_t(size));
+}
+
+QString Sha256::hexResult()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX *>(m_state), digest, &length);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
 
 } // namespace platform

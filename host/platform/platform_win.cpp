@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <bcrypt.h>
 #include <io.h>
 
 namespace platform {
@@ -157,6 +158,54 @@ std::unique_ptr<Autostart> makeAutostart(const QString &entryName, const QString
 void allowOtherProcessToActivate()
 {
     AllowSetForegroundWindow(ASFW_ANY);
+}
+
+namespace {
+
+struct CngHash
+{
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+};
+
+} // namespace
+
+Sha256::Sha256()
+{
+    auto *state = new CngHash;
+    if (BCryptOpenAlgorithmProvider(&state->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0 ||
+        BCryptCreateHash(state->algorithm, &state->hash, nullptr, 0, nullptr, 0, 0) != 0)
+        qFatal("SHA-256 is not available");
+    m_state = state;
+}
+
+Sha256::~Sha256()
+{
+    auto *state = static_cast<CngHash *>(m_state);
+    if (state->hash)
+        BCryptDestroyHash(state->hash);
+    if (state->algorithm)
+        BCryptCloseAlgorithmProvider(state->algorithm, 0);
+    delete state;
+}
+
+void Sha256::addData(const char *data, qsizetype size)
+{
+    auto *state = static_cast<CngHash *>(m_state);
+    // CNG takes 32-bit lengths.
+    while (size > 0) {
+        const ULONG n = ULONG(std::min<qsizetype>(size, 1 << 30));
+        BCryptHashData(state->hash, reinterpret_cast<PUCHAR>(const_cast<char *>(data)), n, 0);
+        data += n;
+        size -= n;
+    }
+}
+
+QString Sha256::hexResult()
+{
+    UCHAR digest[32];
+    BCryptFinishHash(static_cast<CngHash *>(m_state)->hash, digest, sizeof digest, 0);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), 32).toHex());
 }
 
 } // namespace platform

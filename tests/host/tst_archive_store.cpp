@@ -63,6 +63,8 @@ private slots:
     void freeSpaceBoundary();
     void writeReplacesAndHashesWhatIsOnDisk();
     void writeEmptyFile();
+    void readBackHashesWhatIsOnDisk_data();
+    void readBackHashesWhatIsOnDisk();
     void writeNeedsAFolder();
     void failedRenameLeavesNothingUnderTheTargetName();
     void vanishedFolderFailsWithoutCreatingIt();
@@ -237,6 +239,42 @@ void TestArchiveStore::writeEmptyFile()
     QCOMPARE(r.sha256,
              QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     QVERIFY(QFile::exists(fx.archive.filePath(QStringLiteral("empty"))));
+}
+
+void TestArchiveStore::readBackHashesWhatIsOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<bool>("bodyDigestUsed");
+    const QByteArray big(3 * 1024 * 1024 + 17, 'z');
+    QTest::newRow("same bytes") << QByteArray("abc") << QByteArray("abc") << true;
+    QTest::newRow("same, several chunks") << big << big << true;
+    QTest::newRow("one byte differs") << QByteArray("abc") << QByteArray("abd") << false;
+    QTest::newRow("differs in a later chunk")
+        << big << QByteArray(big).replace(big.size() - 1, 1, "y") << false;
+    QTest::newRow("disk holds more") << QByteArray("abcd") << QByteArray("abc") << false;
+    QTest::newRow("disk holds less") << QByteArray("ab") << QByteArray("abc") << false;
+    QTest::newRow("empty") << QByteArray() << QByteArray() << true;
+}
+
+void TestArchiveStore::readBackHashesWhatIsOnDisk()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, written);
+    QFETCH(bool, bodyDigestUsed);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file"));
+    writeText(path, onDisk);
+    const ArchiveWriteResult r =
+        ArchiveStore::readBack(path, written, [] { return QStringLiteral("body digest"); });
+    QCOMPARE(r.size, quint64(onDisk.size()));
+    QCOMPARE(r.path, path);
+    QCOMPARE(r.sha256,
+             bodyDigestUsed
+                 ? QStringLiteral("body digest")
+                 : QString::fromLatin1(
+                       QCryptographicHash::hash(onDisk, QCryptographicHash::Sha256).toHex()));
 }
 
 void TestArchiveStore::writeNeedsAFolder()
