@@ -1,0 +1,199 @@
+// Administrator sign-in: password and second factor, renewal cookie, sign-out, password change.
+
+#include "api.h"
+
+#include "auth/passwords.h"
+#include "auth/rate_limiter.h"
+#include "auth/sessions.h"
+#include "auth/totp.h"
+#include "db/database.h"
+#include "http/responses.h"
+#include "http/router.h"
+#include "model/administrators.h"
+#include "sim_clock.h"
+#include "sim_config.h"
+#include "sim_context.h"
+#include "sim_log.h"
+
+namespace sim {
+
+namespace {
+
+using Status = http::Status;
+using Access = Router::Access;
+using Method = Router::Method;
+
+ApiFailure tooManyAttempts(int retryAfterSeconds)
+{
+    return ApiFailure(Status::TooManyRequests,
+                      QStringLiteral("Too many attempts. Please wait a minute and try again."),
+                      QStringLiteral("too_many_attempts"))
+        .withHeader("Retry-After", QByteArray::number(retryAfterSeconds));
+}
+
+ApiFailure invalidCredentials()
+{
+    return ApiFailure(Status::Unauthorized, QStringLiteral("Invalid email or password."),
+                      QStringLiteral("invalid_credentials"));
+}
+
+QJsonObject tokenBody(const SessionService::AdminTokens &tokens)
+{
+    return {{QStringLiteral("accessToken"), tokens.accessToken},
+            {QStringLiteral("tokenType"), QStringLiteral("Bearer")},
+            {QStringLiteral("expiresUtc"), isoUtc(tokens.accessExpiresUtc)}};
+}
+
+// An authenticator code (six digits, each step once) or an unused recovery code.
+bool acceptSecondFactor(SimContext &ctx, const Administrator &administrator, const QString &code)
+{
+    AdministratorStore store(ctx.db);
+    const auto key = totp::base32Decode(administrator.totpSecret);
+    if (key && !key->isEmpty()) {
+        const auto step = totp::matchStep(*key, code, ctx.clock.nowSeconds());
+        if (step) {
+            if (administrator.totpLastStep && *step <= *administrator.totpLastStep)
+                return false; // already used: a code seen once must not sign in twice
+            store.setTotpLastStep(administrator.id, *step);
+            return true;
+        }
+    }
+    return store.useRecoveryCode(administrator.id, code, ctx.clock.now());
+}
+
+QHttpServerResponse login(SimContext &ctx, ApiRequest &request)
+{
+    const QJsonObject body = request.jsonBody();
+    const QString email = jsonString(body, QStringLiteral("email")).trimmed();
+    const QString password = jsonString(body, QStringLiteral("password"));
+    const QString code = jsonString(body, QStringLiteral("totpCode")).trimmed();
+    if (email.isEmpty() || password.isEmpty())
+        throw ApiFailure(Status::BadRequest, QStringLiteral("Enter your email and password."),
+                         QStringLiteral("validation_failed"));
+
+    const QString limitKey = email.toLower();
+    if (const int wait = ctx.adminSignIns.retryAfter(limitKey, ctx.clock.nowSeconds()))
+        throw tooManyAttempts(wait);
+
+    AdministratorStore store(ctx.db);
+    const auto administrator = store.byEmail(email);
+    // Only failures against an existing account count: the shared sign-in screen tries every
+    // employee's address here first, and that must not lock employees out.
+    if (!administrator)
+        throw invalidCredentials();
+    if (!passwords::verify(password, administrator->passwordHash)) {
+        ctx.adminSignIns.recordFailure(limitKey, ctx.clock.nowSeconds());
+        throw invalidCredentials();
+    }
+    if (administrator->status == QLatin1String("Disabled"))
+        throw ApiFailure(Status::Forbidden,
+                         QStringLiteral("This account has been disabled. Contact a super "
+                                        "administrator."),
+                         QStringLiteral("account_disabled"));
+    if (administrator->status == QLatin1String("Locked"))
+        throw ApiFailure(Status::Forbidden,
+                         QStringLiteral("This account is locked. Contact a super administrator."),
+                         QStringLiteral("account_locked"));
+    if (administrator->totpEnabled) {
+        if (code.isEmpty())
+            return http::json(QJsonObject{{QStringLiteral("mfaRequired"), true}});
+        if (!acceptSecondFactor(ctx, *administrator, code)) {
+            ctx.adminSignIns.recordFailure(limitKey, ctx.clock.nowSeconds());
+            throw ApiFailure(Status::Unauthorized, QStringLiteral("That code is not correct."),
+                             QStringLiteral("invalid_mfa_code"));
+        }
+    }
+
+    ctx.adminSignIns.reset(limitKey);
+    store.recordSignIn(administrator->id, ctx.clock.now());
+    const auto tokens = ctx.sessions.openAdminSession(*administrator, QStringLiteral("password"));
+    qCInfo(lcSim).noquote() << "administrator signed in:" << administrator->email;
+    QJsonObject answer = tokenBody(tokens);
+    answer.insert(QStringLiteral("passwordChangeRequired"), administrator->passwordChangeRequired);
+    QHttpServerResponse response = http::json(answer);
+    response.addHeader("Set-Cookie", ctx.sessions.refreshCookie(tokens.refreshToken));
+    return response;
+}
+
+QHttpServerResponse refresh(SimContext &ctx, ApiRequest &request)
+{
+    const auto tokens =
+        ctx.sessions.renewAdminSession(request.cookie(SessionService::refreshCookieName));
+    if (!tokens) {
+        QHttpServerResponse response = http::error(
+            Status::Unauthorized, QStringLiteral("Your session has expired. Please sign in again."),
+            QStringLiteral("session_expired"));
+        response.addHeader("Set-Cookie", SessionService::clearedRefreshCookie());
+        return response;
+    }
+    QHttpServerResponse response = http::json(tokenBody(*tokens));
+    response.addHeader("Set-Cookie", ctx.sessions.refreshCookie(tokens->refreshToken));
+    return response;
+}
+
+// Ends the session named by the cookie and, when the bearer token is still good, its session
+// too; answers the same whatever was found, so a repeated sign-out is harmless.
+QHttpServerResponse logout(SimContext &ctx, ApiRequest &request)
+{
+    ctx.sessions.revokeAdminSessionByRefreshToken(
+        request.cookie(SessionService::refreshCookieName));
+    const QByteArray authorization = request.header("authorization");
+    if (!authorization.isEmpty()) {
+        try {
+            ctx.sessions.revokeAdminSession(
+                ctx.sessions.authenticateAdministrator(authorization).sessionId);
+        } catch (const ApiFailure &) {
+            // Expired or unknown token: nothing more to end.
+        }
+    }
+    QHttpServerResponse response = http::noContent();
+    response.addHeader("Set-Cookie", SessionService::clearedRefreshCookie());
+    return response;
+}
+
+QHttpServerResponse changePassword(SimContext &ctx, ApiRequest &request)
+{
+    const AdminPrincipal &principal = request.requireAdmin();
+    const QJsonObject body = request.jsonBody();
+    const QString current = jsonString(body, QStringLiteral("currentPassword"));
+    const QString next = jsonString(body, QStringLiteral("newPassword"));
+    if (current.isEmpty() || next.isEmpty())
+        throw ApiFailure(Status::BadRequest,
+                         QStringLiteral("Enter your current password and a new password."),
+                         QStringLiteral("validation_failed"));
+    if (!passwords::verify(current, principal.administrator.passwordHash))
+        throw ApiFailure(Status::BadRequest, QStringLiteral("Your current password is incorrect."),
+                         QStringLiteral("invalid_current_password"));
+    if (const auto problem = passwords::administratorPolicyProblem(next))
+        throw ApiFailure(Status::BadRequest, *problem, QStringLiteral("weak_password"));
+    if (next == current)
+        throw ApiFailure(Status::BadRequest,
+                         QStringLiteral("The new password must differ from the current one."),
+                         QStringLiteral("weak_password"));
+
+    Transaction tx(ctx.db);
+    AdministratorStore(ctx.db).setPassword(
+        principal.administrator.id, passwords::hash(next, ctx.config.passwordIterations), false);
+    ctx.sessions.revokeOtherAdminSessions(principal.administrator.id, principal.sessionId);
+    tx.commit();
+    qCInfo(lcSim).noquote() << "administrator changed password:" << principal.administrator.email;
+    return http::noContent();
+}
+
+} // namespace
+
+void installAdminAuthApi(Router &router, SimContext &ctx)
+{
+    router.add(Method::Post, QStringLiteral("/api/auth/login"), Access::Public,
+               [&ctx](ApiRequest &r) { return login(ctx, r); });
+    router.add(Method::Post, QStringLiteral("/api/auth/refresh"), Access::Public,
+               [&ctx](ApiRequest &r) { return refresh(ctx, r); });
+    router.add(Method::Post, QStringLiteral("/api/auth/logout"), Access::Public,
+               [&ctx](ApiRequest &r) { return logout(ctx, r); });
+    router.add(
+        Method::Post, QStringLiteral("/api/auth/change-password"), Access::Administrator,
+        [&ctx](ApiRequest &r) { return changePassword(ctx, r); },
+        Router::AllowedBeforePasswordChange);
+}
+
+} // namespace sim

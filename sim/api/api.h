@@ -1,0 +1,14 @@
+#pragma once
+
+// Each area of the service registers its routes here.
+namespace sim {
+
+class Router;
+struct SimContext;
+
+void installAdminAuthApi(Router &router, SimContext &ctx);
+void installAdministratorsApi(Router &router, SimContext &ctx);
+void installSsoApi(Router &router, SimContext &ctx);
+void installEmployeeAuthApi(Router &router, SimContext &ctx);
+
+} // namespace sim

@@ -1,0 +1,299 @@
+#include "seed.h"
+
+#include "auth/crypto.h"
+#include "auth/passwords.h"
+#include "auth/totp.h"
+#include "database.h"
+#include "model/administrators.h"
+#include "model/employees.h"
+#include "model/json_values.h"
+#include "model/virtual_machines.h"
+#include "sim_clock.h"
+
+#include <QUuid>
+
+namespace sim {
+
+namespace {
+
+// Demo data, not secrets: these accounts exist only in the stand-in service and are printed at
+// every start so that anyone can sign in with them.
+const QString demoTotpSecret = QStringLiteral("T6L4TEK2HT3RX3772QNM5NI5AOP34UOQ");
+const QStringList demoRecoveryCodes = {
+    QStringLiteral("FURDJ-SHMR3"), QStringLiteral("H7WZB-WC7XS"), QStringLiteral("6J9QR-KQCUS"),
+    QStringLiteral("D8M3D-XH42P"), QStringLiteral("9AD3R-X4VTM"), QStringLiteral("JVH24-YQUWS"),
+    QStringLiteral("FBMXW-DA6W9"), QStringLiteral("KYXFN-EHERH"),
+};
+
+// Stable ids, so that tests and bookmarks can name seeded records across runs.
+QString seedId(const QString &name)
+{
+    static const QUuid space(QStringLiteral("6f1b8c1e-3f7a-4b8e-9a4e-2d7c5e0b9a11"));
+    return QUuid::createUuidV5(space, name).toString(QUuid::WithoutBraces);
+}
+
+struct AdminSeed
+{
+    QString key;
+    QString displayName;
+    QString email;
+    QString role;
+    QString status;
+    QString organization; // seed key or empty
+    QString password;
+    QString kind;
+    bool passwordChangeRequired = false;
+    bool mfa = false;
+};
+
+struct EmployeeSeed
+{
+    QString key;
+    QString displayName;
+    QString email;
+    QString jobTitle;
+    QString status;
+    QString workstation; // vm code
+    QString password;
+    QString kind;
+    bool mustChangePassword = false;
+};
+
+struct WorkstationSeed
+{
+    QString code;
+    QString name;
+    QString employeeName;
+    QString department;
+    QString organization;
+};
+
+const AdminSeed superAdministrator{QStringLiteral("avery"),
+                                   QStringLiteral("Avery Stone"),
+                                   QStringLiteral("avery.stone@northwind.example"),
+                                   roles::superAdministrator,
+                                   QStringLiteral("Active"),
+                                   {},
+                                   QStringLiteral("SuperDemo-1"),
+                                   QStringLiteral("Super Administrator")};
+
+QList<AdminSeed> demoAdministrators()
+{
+    return {
+        superAdministrator,
+        {QStringLiteral("blake"), QStringLiteral("Blake Rivera"),
+         QStringLiteral("blake.rivera@northwind.example"), roles::administrator,
+         QStringLiteral("Active"), QStringLiteral("northwind"), QStringLiteral("AdminDemo-1"),
+         QStringLiteral("Administrator")},
+        {QStringLiteral("casey"), QStringLiteral("Casey Lin"),
+         QStringLiteral("casey.lin@northwind.example"), roles::readOnlyMonitor,
+         QStringLiteral("Active"), QStringLiteral("northwind"), QStringLiteral("MonitorDemo-1"),
+         QStringLiteral("Read-Only Monitor")},
+        {QStringLiteral("dana"), QStringLiteral("Dana Okafor"),
+         QStringLiteral("dana.okafor@contoso.example"), roles::administrator,
+         QStringLiteral("Active"), QStringLiteral("contoso"), QStringLiteral("MfaDemo-1"),
+         QStringLiteral("Administrator with authenticator (TOTP) and recovery codes"), false, true},
+        {QStringLiteral("eli"), QStringLiteral("Eli Novak"),
+         QStringLiteral("eli.novak@northwind.example"), roles::administrator,
+         QStringLiteral("Active"), QStringLiteral("northwind"), QStringLiteral("TempDemo-1"),
+         QStringLiteral("Administrator who must change the password"), true},
+        {QStringLiteral("frances"), QStringLiteral("Frances Hale"),
+         QStringLiteral("frances.hale@northwind.example"), roles::readOnlyMonitor,
+         QStringLiteral("Disabled"), QStringLiteral("northwind"), QStringLiteral("DisabledDemo-1"),
+         QStringLiteral("Read-Only Monitor, disabled")},
+        {QStringLiteral("gray"), QStringLiteral("Gray Moss"),
+         QStringLiteral("gray.moss@contoso.example"), roles::administrator,
+         QStringLiteral("Locked"), QStringLiteral("contoso"), QStringLiteral("LockedDemo-1"),
+         QStringLiteral("Administrator, locked")},
+    };
+}
+
+QList<WorkstationSeed> demoWorkstations()
+{
+    return {
+        {QStringLiteral("VM-0041"), QStringLiteral("NW-ENG-01"), QStringLiteral("Jordan Rivera"),
+         QStringLiteral("Engineering"), QStringLiteral("northwind")},
+        {QStringLiteral("VM-0042"), QStringLiteral("NW-DES-02"), QStringLiteral("Morgan Lee"),
+         QStringLiteral("Design"), QStringLiteral("northwind")},
+        {QStringLiteral("VM-0043"), QStringLiteral("NW-QA-03"), QStringLiteral("Sam Patel"),
+         QStringLiteral("QA"), QStringLiteral("northwind")},
+        {QStringLiteral("VM-0044"), QStringLiteral("NW-FIN-04"), QStringLiteral("Riley Chen"),
+         QStringLiteral("Finance"), QStringLiteral("northwind")},
+        {QStringLiteral("VM-0045"), QStringLiteral("CL-OPS-01"), QStringLiteral("Taylor Brooks"),
+         QStringLiteral("Operations"), QStringLiteral("contoso")},
+    };
+}
+
+QList<EmployeeSeed> demoEmployees()
+{
+    return {
+        {QStringLiteral("jordan"), QStringLiteral("Jordan Rivera"),
+         QStringLiteral("jordan.rivera@northwind.example"), QStringLiteral("Frontend Engineer"),
+         employee_status::active, QStringLiteral("VM-0041"), QStringLiteral("EmployeeDemo-1"),
+         QStringLiteral("employee")},
+        {QStringLiteral("morgan"), QStringLiteral("Morgan Lee"),
+         QStringLiteral("morgan.lee@northwind.example"), QStringLiteral("Product Designer"),
+         employee_status::active, QStringLiteral("VM-0042"), QStringLiteral("WelcomeTemp-1"),
+         QStringLiteral("employee with a temporary password"), true},
+        {QStringLiteral("sam"), QStringLiteral("Sam Patel"),
+         QStringLiteral("sam.patel@northwind.example"), QString(), employee_status::pendingApproval,
+         QStringLiteral("VM-0043"), QStringLiteral("PendingDemo-1"),
+         QStringLiteral("employee awaiting approval")},
+    };
+}
+
+void insertOrganization(Database &db, const QString &key, const QString &name, const QDateTime &now)
+{
+    db.exec(QStringLiteral("INSERT INTO organizations (id, name, require_mfa, created_utc) "
+                           "VALUES (?, ?, 0, ?)"),
+            {seedId(QStringLiteral("organization:") + key), name, isoUtc(now)});
+}
+
+void insertAdministrator(Database &db, const AdminSeed &seed, const SimConfig &config,
+                         const QDateTime &now)
+{
+    Administrator a;
+    a.id = seedId(QStringLiteral("administrator:") + seed.key);
+    a.email = seed.email;
+    a.displayName = seed.displayName;
+    a.role = seed.role;
+    a.status = seed.status;
+    if (!seed.organization.isEmpty())
+        a.organizationId = seedId(QStringLiteral("organization:") + seed.organization);
+    a.passwordHash = passwords::hash(seed.password, config.passwordIterations);
+    a.passwordChangeRequired = seed.passwordChangeRequired;
+    if (seed.mfa) {
+        a.totpSecret = demoTotpSecret;
+        a.totpEnabled = true;
+    }
+    a.createdUtc = now;
+    AdministratorStore store(db);
+    store.insert(a);
+    if (seed.mfa)
+        store.replaceRecoveryCodes(a.id, demoRecoveryCodes);
+}
+
+SeedReport reportFor(SeedKind kind)
+{
+    SeedReport report;
+    report.kind = kind;
+    const QList<AdminSeed> admins =
+        kind == SeedKind::Demo ? demoAdministrators() : QList<AdminSeed>{superAdministrator};
+    for (const AdminSeed &a : admins)
+        report.accounts.append({a.kind, a.displayName, a.email, a.password});
+    if (kind == SeedKind::Empty)
+        return report;
+    for (const EmployeeSeed &e : demoEmployees())
+        report.accounts.append({e.kind, e.displayName, e.email, e.password});
+    report.mfaEmail = QStringLiteral("dana.okafor@contoso.example");
+    report.totpSecret = demoTotpSecret;
+    report.totpUri =
+        totp::otpauthUri(QStringLiteral("VeltraTeam Sim"), report.mfaEmail, demoTotpSecret);
+    report.recoveryCodes = demoRecoveryCodes;
+    report.ssoConnections = {QStringLiteral("Northwind Test IdP")};
+    report.freeWorkstationCodes = {QStringLiteral("VM-0044"), QStringLiteral("VM-0045")};
+    return report;
+}
+
+void seedDemo(Database &db, const SimConfig &config, const QDateTime &now)
+{
+    insertOrganization(db, QStringLiteral("northwind"), QStringLiteral("Northwind Operations"),
+                       now);
+    insertOrganization(db, QStringLiteral("contoso"), QStringLiteral("Contoso Labs"), now);
+    for (const AdminSeed &a : demoAdministrators())
+        insertAdministrator(db, a, config, now);
+
+    VirtualMachineStore machines(db);
+    for (const WorkstationSeed &w : demoWorkstations()) {
+        machines.insert({seedId(QStringLiteral("vm:") + w.code), w.code, w.name, w.employeeName,
+                         w.department, seedId(QStringLiteral("organization:") + w.organization),
+                         now});
+    }
+
+    EmployeeStore employees(db);
+    for (const EmployeeSeed &s : demoEmployees()) {
+        Employee e;
+        e.id = seedId(QStringLiteral("employee:") + s.key);
+        e.email = s.email;
+        e.displayName = s.displayName;
+        e.jobTitle = s.jobTitle;
+        e.status = s.status;
+        e.mustChangePassword = s.mustChangePassword;
+        e.passwordHash = passwords::hash(s.password, config.passwordIterations);
+        e.virtualMachineId = seedId(QStringLiteral("vm:") + s.workstation);
+        e.createdUtc = now;
+        employees.insert(e);
+    }
+
+    db.exec(QStringLiteral(
+                "INSERT INTO sso_connections (id, organization_id, display_name, authority, "
+                "client_id, client_secret, allowed_email_domains, jit_provisioning_enabled, "
+                "default_role, enabled, created_utc) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 1, ?)"),
+            {seedId(QStringLiteral("sso:northwind")),
+             seedId(QStringLiteral("organization:northwind")), QStringLiteral("Northwind Test IdP"),
+             QStringLiteral("https://idp.northwind.example/"), QStringLiteral("veltrateam-console"),
+             crypto::randomToken(), QStringLiteral("northwind.example"), roles::readOnlyMonitor,
+             isoUtc(now)});
+}
+
+QString kindName(SeedKind kind)
+{
+    return kind == SeedKind::Demo ? QStringLiteral("demo") : QStringLiteral("empty");
+}
+
+} // namespace
+
+SeedReport seedDatabase(Database &db, const SimConfig &config, const SimClock &clock)
+{
+    const auto stored = db.one(QStringLiteral("SELECT value FROM meta WHERE key = 'seed'"));
+    if (stored) {
+        const QString name = columnText(*stored, "value");
+        return reportFor(name == QLatin1String("empty") ? SeedKind::Empty : SeedKind::Demo);
+    }
+
+    const QDateTime now = clock.now();
+    Transaction tx(db);
+    if (config.seed == SeedKind::Demo)
+        seedDemo(db, config, now);
+    else
+        insertAdministrator(db, superAdministrator, config, now);
+    db.exec(QStringLiteral("INSERT INTO meta (key, value) VALUES ('seed', ?)"),
+            {kindName(config.seed)});
+    tx.commit();
+
+    SeedReport report = reportFor(config.seed);
+    report.seededNow = true;
+    return report;
+}
+
+QString describeSeed(const SeedReport &report)
+{
+    QStringList lines;
+    lines << QStringLiteral("seed: %1%2")
+                 .arg(kindName(report.kind),
+                      report.seededNow
+                          ? QString()
+                          : QStringLiteral(" (from an earlier run; passwords changed or recovery "
+                                           "codes used since then are not shown)"));
+    lines << QStringLiteral("accounts (e-mail / password):");
+    for (const SeedAccount &a : report.accounts) {
+        lines << QStringLiteral("  %1 / %2   %3 - %4")
+                     .arg(a.email, a.password, a.displayName, a.kind);
+    }
+    if (!report.totpSecret.isEmpty()) {
+        lines << QStringLiteral("authenticator of %1:").arg(report.mfaEmail);
+        lines << QStringLiteral("  secret %1").arg(report.totpSecret);
+        lines << QStringLiteral("  %1").arg(report.totpUri);
+        lines << QStringLiteral("  recovery codes (each works once): %1")
+                     .arg(report.recoveryCodes.join(QStringLiteral(" ")));
+    }
+    if (!report.ssoConnections.isEmpty())
+        lines << QStringLiteral("single sign-on: %1 (test identity provider page)")
+                     .arg(report.ssoConnections.join(QStringLiteral(", ")));
+    if (!report.freeWorkstationCodes.isEmpty())
+        lines << QStringLiteral("workstation codes free for self-registration: %1")
+                     .arg(report.freeWorkstationCodes.join(QStringLiteral(", ")));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace sim

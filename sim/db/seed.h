@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sim_config.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace sim {
+
+class Database;
+class SimClock;
+
+// One account of the seed, as printed for testers.
+struct SeedAccount
+{
+    QString kind; // what the account is there to show ("Super Administrator", "employee, …")
+    QString displayName;
+    QString email;
+    QString password;
+};
+
+// What a seed put into the database: the demo sheet printed at start-up.
+struct SeedReport
+{
+    SeedKind kind = SeedKind::Demo;
+    bool seededNow = false; // false when the data file was seeded by an earlier run
+    QList<SeedAccount> accounts;
+    QString mfaEmail;
+    QString totpSecret; // base32
+    QString totpUri;
+    QStringList recoveryCodes;
+    QStringList ssoConnections;
+    QStringList freeWorkstationCodes; // for trying self-registration
+};
+
+// Fills a fresh database with the chosen seed. A database that was seeded before is left as it
+// is; the report then describes the seed it was made with.
+SeedReport seedDatabase(Database &db, const SimConfig &config, const SimClock &clock);
+
+// The report as lines for the console.
+QString describeSeed(const SeedReport &report);
+
+} // namespace sim

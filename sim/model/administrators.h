@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace sim {
+
+class Database;
+
+namespace roles {
+inline const QString superAdministrator = QStringLiteral("SuperAdministrator");
+inline const QString administrator = QStringLiteral("Administrator");
+inline const QString readOnlyMonitor = QStringLiteral("ReadOnlyMonitor");
+bool isAdministratorRole(const QString &role);
+} // namespace roles
+
+struct Administrator
+{
+    QString id;
+    QString email;
+    QString displayName;
+    QString role;                              // one of roles::
+    QString status = QStringLiteral("Active"); // Active, Disabled, Locked
+    QString organizationId;                    // null when unassigned
+    QString avatarUrl;
+    QString passwordHash;
+    bool passwordChangeRequired = false;
+    QString totpSecret; // base32; null without a second factor
+    bool totpEnabled = false;
+    std::optional<qint64> totpLastStep; // last accepted step, so a code works once
+    QDateTime lastLoginUtc;
+    QDateTime createdUtc;
+
+    bool isActive() const { return status == QLatin1String("Active"); }
+    // The administrator record the console reads.
+    QJsonObject toJson() const;
+};
+
+class AdministratorStore
+{
+public:
+    explicit AdministratorStore(Database &db)
+        : m_db(db)
+    {}
+
+    std::optional<Administrator> byId(const QString &id);
+    std::optional<Administrator> byEmail(const QString &email);
+    QList<Administrator> all();
+
+    void insert(const Administrator &administrator);
+    void recordSignIn(const QString &id, const QDateTime &now);
+    void setPassword(const QString &id, const QString &passwordHash, bool changeRequired);
+    void setTotpLastStep(const QString &id, qint64 step);
+
+    // Recovery codes are kept as hashes of their normalised form.
+    void replaceRecoveryCodes(const QString &id, const QStringList &codes);
+    // Marks a matching unused code as used; false when none matches.
+    bool useRecoveryCode(const QString &id, const QString &code, const QDateTime &now);
+    int recoveryCodesRemaining(const QString &id);
+
+    // Upper case without spaces and hyphens, so "abcde-fghij" and "ABCDEFGHIJ" are one code.
+    static QString normaliseRecoveryCode(const QString &code);
+
+private:
+    Database &m_db;
+};
+
+} // namespace sim

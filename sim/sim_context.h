@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QUrl>
+
+namespace sim {
+
+class ApiRequest;
+class Database;
+class Outbox;
+class RateLimiter;
+class SessionService;
+class SimClock;
+struct SimConfig;
+
+// What the request handlers of every area share.
+struct SimContext
+{
+    const SimConfig &config;
+    SimClock &clock;
+    Database &db;
+    SessionService &sessions;
+    RateLimiter &adminSignIns;
+    RateLimiter &employeeSignIns;
+    Outbox &outbox;
+    quint16 port = 0; // set once the server listens
+
+    // The origin the client reached the service at ("http://127.0.0.1:5080"), for addresses
+    // handed back to it: a cookie set on a page of that origin must reach its API calls too.
+    QUrl origin(const ApiRequest &request) const;
+};
+
+} // namespace sim
