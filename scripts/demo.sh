@@ -1,5 +1,29 @@
 #!/usr/bin/env bash
-# Starts the console from a build folder.
+# Starts the stand-in service with the demo fleet on a free loopback port, then the console
+# pointed at it. The service stops when the console exits.
 set -euo pipefail
 build=${1:-build/release}
-exec "$build/host/veltrateam" "${@:2}"
+shift || true
+
+log=$(mktemp -t veltrateam-sim.XXXXXX.log)
+coproc SIM { exec "$build/sim/veltrateam-sim" --port 0 --seed demo 2>"$log"; }
+sim_pid=$SIM_PID
+trap 'kill "$sim_pid" 2>/dev/null || true' EXIT
+
+read -r first <&"${SIM[0]}"
+url=${first#listening on }
+if [[ "$url" != http* ]]; then
+  echo "the stand-in service did not start: $first" >&2
+  cat "$log" >&2
+  exit 1
+fi
+
+echo "Stand-in service: $url (log: $log)"
+echo
+# The service prints its demo accounts after the first line; show them without blocking.
+while IFS= read -r -t 1 line <&"${SIM[0]}"; do
+  echo "$line"
+done
+echo
+
+VELTRATEAM_SERVICE_URL="$url" "$build/host/veltrateam" --service "$url" "$@"
