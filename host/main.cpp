@@ -6,6 +6,7 @@
 #include "desktop_bridge.h"
 #include "host_window.h"
 #include "platform/platform.h"
+#include "service_address.h"
 #include "single_instance.h"
 #include "stored_settings.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppConfig::productName);
     QApplication::setApplicationVersion(AppConfig::version);
+    if (!ServiceAddress::applyOverrides(QCoreApplication::arguments()))
+        return 2;
     // The window's close decides whether the program ends (see HostWindow).
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,0 +1,838 @@
+#include "api_client.h"
+#include "api_query.h"
+#include "api_response.h"
+#include "fake_http_server.h"
+#include "service_address.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <variant>
+
+using QueryRow = QList<std::pair<QString, QVariant>>;
+Q_DECLARE_METATYPE(QueryRow)
+
+namespace {
+
+const QByteArray thingsPath = "/api/things";
+const QByteArray refreshPath = "/api/auth/refresh";
+
+// What a coroutine that may throw ended with.
+struct Failure
+{
+    QString message;
+    bool isApiError = false;
+    int status = 0;
+    std::optional<QString> code;
+};
+
+template<typename T> using Outcome = std::variant<T, Failure>;
+
+template<typename T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (const ApiError &error) {
+        co_return Failure{error.message(), true, error.status(), error.code()};
+    } catch (const UserError &error) {
+        co_return Failure{error.message(), false, 0, std::nullopt};
+    }
+}
+
+// The answer, or a status of -1 with the error text as body when the call threw.
+ApiResponse answerOf(Outcome<ApiResponse> outcome)
+{
+    if (const Failure *failure = std::get_if<Failure>(&outcome))
+        return ApiResponse{-1, failure->message.toUtf8(), {}};
+    return std::get<ApiResponse>(std::move(outcome));
+}
+
+ApiResponse wait(QCoro::Task<ApiResponse> task)
+{
+    return answerOf(QCoro::waitFor(attempt(std::move(task))));
+}
+
+// Counts the client's finished replies once the code waiting on each one has run on to its
+// next suspension.
+struct HandledReplies
+{
+    std::shared_ptr<int> count = std::make_shared<int>(0);
+
+    explicit HandledReplies(ApiClient &client)
+    {
+        QObject::connect(client.networkAccessManager(), &QNetworkAccessManager::finished, &client,
+                         [&client, c = count](QNetworkReply *) {
+                             QMetaObject::invokeMethod(
+                                 &client, [c] { ++*c; }, Qt::QueuedConnection);
+                         });
+    }
+};
+
+QByteArray authorization(const RecordedRequest &request)
+{
+    return request.header("Authorization").value_or(QByteArray());
+}
+
+} // namespace
+
+class TestApiClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void concurrentUnauthorizedShareOneRenewal();
+    void retriedUnauthorizedIsReturnedAsIs();
+    void failedRenewalEndsTheSession();
+    void renewalWithoutTokenFails();
+    void renewalWithoutAnswerReachesCallers();
+    void noRenewal_data();
+    void noRenewal();
+    void requestHeaders_data();
+    void requestHeaders();
+    void multipartBody();
+    void cookiesFollowTheRequestKind();
+    void employeeUnauthorizedDropsToken();
+    void transportFailure_data();
+    void transportFailure();
+    void errorText_data();
+    void errorText();
+    void successBodies();
+    void buildQuery_data();
+    void buildQuery();
+    void optionalQueryValues();
+    void readAllPages_data();
+    void readAllPages();
+    void readAllPagesPassesFailuresOn();
+    void viewingSessionStop_data();
+    void viewingSessionStop();
+    void serviceAddress_data();
+    void serviceAddress();
+};
+
+void TestApiClient::concurrentUnauthorizedShareOneRenewal()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    QList<CannedResponse> things(5, CannedResponse::json(401, R"({"message":"Expired."})"));
+    things.append(CannedResponse::json(200, R"({"ok":true})"));
+    server.script(thingsPath, things);
+    server.setResponse(refreshPath,
+                       CannedResponse::json(200, R"({"accessToken":"renewed"})", true));
+
+    ApiClient client(server.baseAddress());
+    client.setAccessToken(QStringLiteral("expired"));
+    int expiries = 0;
+    client.setSessionExpiredListener([&expiries] { ++expiries; });
+    const HandledReplies handled(client);
+
+    std::vector<QCoro::Task<Outcome<ApiResponse>>> calls;
+    for (int i = 0; i < 5; ++i)
+        calls.push_back(attempt(client.apiFetch(QString::fromLatin1(thingsPath))));
+
+    // Every 401 has been handled while the renewal is still unanswered.
+    QTRY_COMPARE(*handled.count, 5);
+    QCOMPARE(server.heldCount(refreshPath), 1);
+    QCOMPARE(server.release(refreshPath), 1);
+
+    for (auto &call : calls) {
+        const ApiResponse response = answerOf(QCoro::waitFor(std::move(call)));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.body, QByteArray(R"({"ok":true})"));
+    }
+    QCOMPARE(server.requestCount(refreshPath), 1);
+    const QList<RecordedRequest> sent = server.requests(thingsPath);
+    QCOMPARE(sent.size(), 10);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(authorization(sent.at(i)), i < 5 ? "Bearer expired" : "Bearer renewed");
+    QCOMPARE(client.accessToken(), QStringLiteral("renewed"));
+    QCOMPARE(expiries, 0);
+
+    const RecordedRequest refresh = server.requests(refreshPath).first();
+    QCOMPARE(refresh.method, QByteArray("POST"));
+    QCOMPARE(refresh.header("X-VeltraTeam-Client"), QByteArray("admin-web (web)"));
+    QVERIFY(!refresh.header("Authorization"));
+    QVERIFY(!refresh.header("Content-Type"));
+    QVERIFY(refresh.body.isEmpty());
+}
+
+void TestApiClient::retriedUnauthorizedIsReturnedAsIs()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    CannedResponse refused = CannedResponse::json(401, R"({"message":"Still not allowed."})");
+    refused.withHeader("WWW-Authenticate", "Bearer");
+    server.setResponse(thingsPath, refused);
+    server.setResponse(refreshPath, CannedResponse::json(200, R"({"accessToken":"second"})"));
+
+    ApiClient client(server.baseAddress());
+    client.setAccessToken(QStringLiteral("first"));
+    int expiries = 0;
+    client.setSessionExpiredListener([&expiries] { ++expiries; });
+
+    const ApiResponse response = wait(client.apiFetch(QString::fromLatin1(thingsPath)));
+    QCOMPARE(response.status, 401);
+    QCOMPARE(response.body, refused.body);
+    QCOMPARE(server.requestCount(refreshPath), 1);
+    const QList<RecordedRequest> sent = server.requests(thingsPath);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(authorization(sent.at(1)), QByteArray("Bearer second"));
+    QCOMPARE(expiries, 0);
+}
+
+void TestApiClient::failedRenewalEndsTheSession()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse(thingsPath, CannedResponse::json(401, {}));
+    server.script(refreshPath,
+                  {CannedResponse::json(401, {}, true), CannedResponse::json(401, {})});
+
+    ApiClient client(server.baseAddress());
+    client.setAccessToken(QStringLiteral("expired"));
+    QSignalSpy tokenChanges(&client, &ApiClient::accessTokenChanged);
+    int expiries = 0;
+    client.setSessionExpiredListener([&expiries] { ++expiries; });
+    const HandledReplies handled(client);
+
+    std::vector<QCoro::Task<Outcome<ApiResponse>>> calls;
+    for (int i = 0; i < 3; ++i)
+        calls.push_back(attempt(client.apiFetch(QString::fromLatin1(thingsPath))));
+    QTRY_COMPARE(*handled.count, 3);
+    QCOMPARE(server.release(refreshPath), 1);
+    for (auto &call : calls)
+        QCOMPARE(answerOf(QCoro::waitFor(std::move(call))).status, 401);
+
+    QCOMPARE(server.requestCount(refreshPath), 1);
+    QCOMPARE(server.requestCount(thingsPath), 3);
+    QCOMPARE(expiries, 3);
+    QVERIFY(!client.hasAccessToken());
+    QCOMPARE(tokenChanges.size(), 1);
+
+    // Later requests go without a token.
+    QCOMPARE(wait(client.apiFetch(QString::fromLatin1(thingsPath))).status, 401);
+    QVERIFY(!server.requests(thingsPath).last().header("Authorization"));
+}
+
+void TestApiClient::renewalWithoutTokenFails()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse(thingsPath, CannedResponse::json(401, {}));
+    server.setResponse(refreshPath, CannedResponse::json(200, R"({"note":"no token"})"));
+
+    ApiClient client(server.baseAddress());
+    client.setAccessToken(QStringLiteral("old"));
+    int expiries = 0;
+    client.setSessionExpiredListener([&expiries] { ++expiries; });
+
+    QCOMPARE(QCoro::waitFor(client.refreshAccessToken()), false);
+    QVERIFY(!client.hasAccessToken());
+    QCOMPARE(wait(client.apiFetch(QString::fromLatin1(thingsPath))).status, 401);
+    QCOMPARE(server.requestCount(thingsPath), 1);
+    QCOMPARE(expiries, 1);
+}
+
+void TestApiClient::renewalWithoutAnswerReachesCallers()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse(thingsPath, CannedResponse::json(401, {}));
+    CannedResponse dropped;
+    dropped.dropConnection = true;
+    server.setResponse(refreshPath, dropped);
+
+    ApiClient client(server.baseAddress());
+    client.setAccessToken(QStringLiteral("kept"));
+    int expiries = 0;
+    client.setSessionExpiredListener([&expiries] { ++expiries; });
+
+    const ApiResponse response = wait(client.apiFetch(QString::fromLatin1(thingsPath)));
+    QCOMPARE(response.status, -1);
+    QVERIFY(!response.body.isEmpty());
+    QCOMPARE(client.accessToken(), QStringLiteral("kept"));
+    QCOMPARE(expiries, 0);
+
+    // The failed renewal is forgotten: the next 401 starts a fresh one.
+    server.script(thingsPath, {CannedResponse::json(401, {}), CannedResponse::json(200, "[]")});
+    server.setResponse(refreshPath, CannedResponse::json(200, R"({"accessToken":"new"})"));
+    QCOMPARE(wait(client.apiFetch(QString::fromLatin1(thingsPath))).status, 200);
+    QCOMPARE(client.accessToken(), QStringLiteral("new"));
+}
+
+void TestApiClient::noRenewal_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("allowRenewal");
+    QTest::addColumn<int>("refreshRequests");
+
+    QTest::newRow("renewal path") << QStringLiteral("/api/auth/refresh") << true << 1;
+    QTest::newRow("renewal path with query")
+        << QStringLiteral("/api/auth/refresh?x=1") << true << 1;
+    QTest::newRow("renewal turned off") << QStringLiteral("/api/things") << false << 0;
+}
+
+void TestApiClient::noRenewal()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, allowRenewal);
+    QFETCH(int, refreshRequests);
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse(thingsPath, CannedResponse::json(401, {}));
+    server.setResponse(refreshPath, CannedResponse::json(401, {}));
+    ApiClient client(server.baseAddress());
+    client.setAccessToken(QStringLiteral("token"));
+    int expiries = 0;
+    client.setSessionExpiredListener([&expiries] { ++expiries; });
+
+    QCOMPARE(wait(client.apiFetch(path, {}, allowRenewal)).status, 401);
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requestCount(refreshPath), refreshRequests);
+    QCOMPARE(expiries, 0);
+    QCOMPARE(client.accessToken(), QStringLiteral("token"));
+}
+
+void TestApiClient::requestHeaders_data()
+{
+    QTest::addColumn<QString>("kind"); // admin, employee, sign-in, reset
+    QTest::addColumn<bool>("hasBody");
+    QTest::addColumn<bool>("multipart");
+    QTest::addColumn<QByteArray>("callerHeader"); // "Name: value"
+    QTest::addColumn<QByteArray>("contentType");  // expected; empty: none
+    QTest::addColumn<bool>("clientHeader");
+    QTest::addColumn<QByteArray>("bearer"); // expected Authorization; empty: none
+
+    const QByteArray json = "application/json";
+    const QByteArray admin = "Bearer admin-token";
+    QTest::newRow("admin without body")
+        << "admin" << false << false << QByteArray() << QByteArray() << true << admin;
+    QTest::newRow("admin JSON body")
+        << "admin" << true << false << QByteArray() << json << true << admin;
+    QTest::newRow("admin caller's type kept")
+        << "admin" << true << false << QByteArray("Content-Type: text/csv")
+        << QByteArray("text/csv") << true << admin;
+    QTest::newRow("admin caller's type in lower case")
+        << "admin" << true << false << QByteArray("content-type: application/merge-patch+json")
+        << QByteArray("application/merge-patch+json") << true << admin;
+    QTest::newRow("admin multipart without type")
+        << "admin" << true << true << QByteArray() << QByteArray() << true << admin;
+    QTest::newRow("admin caller's client header replaced")
+        << "admin" << false << false << QByteArray("X-VeltraTeam-Client: other") << QByteArray()
+        << true << admin;
+    QTest::newRow("employee JSON body") << "employee" << true << false << QByteArray() << json
+                                        << true << QByteArray("Bearer employee-token");
+    QTest::newRow("direct sign-in")
+        << "sign-in" << true << false << QByteArray() << json << true << QByteArray();
+    QTest::newRow("direct without client header")
+        << "reset" << true << false << QByteArray() << json << false << QByteArray();
+}
+
+void TestApiClient::requestHeaders()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, hasBody);
+    QFETCH(bool, multipart);
+    QFETCH(QByteArray, callerHeader);
+    QFETCH(QByteArray, contentType);
+    QFETCH(bool, clientHeader);
+    QFETCH(QByteArray, bearer);
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse(thingsPath, CannedResponse::json(200, "{}"));
+    ApiClient client(server.baseAddress());
+    client.setAccessToken(QStringLiteral("admin-token"));
+    client.setEmployeeToken(QStringLiteral("employee-token"));
+
+    RequestOptions options;
+    options.method = hasBody ? "POST" : "GET";
+    if (hasBody)
+        options.body = QByteArray(R"({"name":"x"})");
+    options.multipart = multipart;
+    if (!callerHeader.isEmpty()) {
+        const qsizetype colon = callerHeader.indexOf(':');
+        options.headers.append({callerHeader.left(colon), callerHeader.mid(colon + 2)});
+    }
+
+    const QString path = QString::fromLatin1(thingsPath);
+    QCoro::Task<ApiResponse> task =
+        kind == QLatin1String("admin")      ? client.apiFetch(path, options)
+        : kind == QLatin1String("employee") ? client.employeeFetch(path, options)
+        : kind == QLatin1String("sign-in")
+            ? client.send(path, options, {.clientHeader = true, .cookies = true})
+            : client.send(path, options, {.clientHeader = false, .cookies = false});
+    QCOMPARE(wait(std::move(task)).status, 200);
+
+    const RecordedRequest sent = server.requests(thingsPath).first();
+    QCOMPARE(sent.method, options.method);
+    QCOMPARE(sent.header("Content-Type").value_or(QByteArray()), contentType);
+    const auto types = std::count_if(sent.headers.begin(), sent.headers.end(), [](auto &h) {
+        return h.first.compare("content-type", Qt::CaseInsensitive) == 0;
+    });
+    QVERIFY(types <= 1);
+    QCOMPARE(sent.header("X-VeltraTeam-Client").value_or(QByteArray()),
+             clientHeader ? QByteArray("admin-web (web)") : QByteArray());
+    QCOMPARE(authorization(sent), bearer);
+    if (hasBody)
+        QCOMPARE(sent.body, *options.body);
+}
+
+void TestApiClient::multipartBody()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/api/employee/messages", CannedResponse::json(200, "{}"));
+    ApiClient client(server.baseAddress());
+    client.setEmployeeToken(QStringLiteral("e"));
+
+    const QByteArray file("line one\r\nline two\x00\xff", 20);
+    const RequestOptions options = multipartRequest(
+        "POST", {FormPart{QStringLiteral("body"), QByteArray("Hello"), std::nullopt, {}},
+                 FormPart{QStringLiteral("file"), file, QStringLiteral("notes \"final\".txt"),
+                          QByteArray("text/plain")}});
+    QCOMPARE(wait(client.employeeFetch(QStringLiteral("/api/employee/messages"), options)).status,
+             200);
+
+    const RecordedRequest sent = server.requests("/api/employee/messages").first();
+    const QByteArray type = sent.header("Content-Type").value_or(QByteArray());
+    QVERIFY2(type.startsWith("multipart/form-data; boundary="), type);
+    const QByteArray boundary = type.mid(type.indexOf('=') + 1);
+    QVERIFY(boundary.size() >= 16);
+    QCOMPARE(sent.body,
+             "--" + boundary +
+                 "\r\nContent-Disposition: form-data; name=\"body\"\r\n\r\nHello\r\n--" + boundary +
+                 "\r\nContent-Disposition: form-data; name=\"file\"; "
+                 "filename=\"notes %22final%22.txt\"\r\nContent-Type: text/plain\r\n\r\n" +
+                 file + "\r\n--" + boundary + "--\r\n");
+}
+
+void TestApiClient::cookiesFollowTheRequestKind()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    CannedResponse signIn = CannedResponse::json(200, R"({"accessToken":"a"})");
+    signIn.withHeader("Set-Cookie", "vt_refresh=abc; Path=/; HttpOnly");
+    server.setResponse("/api/auth/login", signIn);
+    CannedResponse employeeSignIn = CannedResponse::json(200, R"({"accessToken":"e"})");
+    employeeSignIn.withHeader("Set-Cookie", "employee_probe=1; Path=/");
+    server.setResponse("/api/employee/auth/login", employeeSignIn);
+    server.setResponse(thingsPath, CannedResponse::json(200, "[]"));
+    server.setResponse("/api/employee/me", CannedResponse::json(200, "{}"));
+    server.setResponse(refreshPath, CannedResponse::json(200, R"({"accessToken":"b"})"));
+    ApiClient client(server.baseAddress());
+
+    const auto login = RequestOptions::json("POST", QJsonObject{{QStringLiteral("email"), 1}});
+    QCOMPARE(wait(client.send(QStringLiteral("/api/auth/login"), login, {})).status, 200);
+    QCOMPARE(wait(client.send(QStringLiteral("/api/employee/auth/login"), login,
+                              {.clientHeader = true, .cookies = false}))
+                 .status,
+             200);
+
+    QCOMPARE(wait(client.apiFetch(QString::fromLatin1(thingsPath))).status, 200);
+    QCOMPARE(server.requests(thingsPath).first().cookies(),
+             (QMap<QByteArray, QByteArray>{{"vt_refresh", "abc"}}));
+
+    QVERIFY(QCoro::waitFor(client.refreshAccessToken()));
+    QCOMPARE(server.requests(refreshPath).first().cookies().value("vt_refresh"), QByteArray("abc"));
+
+    QCOMPARE(wait(client.employeeFetch(QStringLiteral("/api/employee/me"))).status, 200);
+    QVERIFY(!server.requests("/api/employee/me").first().header("Cookie"));
+    QCOMPARE(wait(client.send(QStringLiteral("/api/employee/auth/login"), login,
+                              {.clientHeader = false, .cookies = false}))
+                 .status,
+             200);
+    QVERIFY(!server.requests("/api/employee/auth/login").last().header("Cookie"));
+}
+
+void TestApiClient::employeeUnauthorizedDropsToken()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/api/employee/me", CannedResponse::json(401, {}));
+    server.setResponse(refreshPath, CannedResponse::json(200, R"({"accessToken":"x"})"));
+    ApiClient client(server.baseAddress());
+    client.setAccessToken(QStringLiteral("admin"));
+    client.setEmployeeToken(QStringLiteral("employee"));
+    QSignalSpy changes(&client, &ApiClient::employeeTokenChanged);
+
+    QCOMPARE(wait(client.employeeFetch(QStringLiteral("/api/employee/me"))).status, 401);
+    QVERIFY(!client.hasEmployeeToken());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(client.accessToken(), QStringLiteral("admin"));
+    QCOMPARE(server.requestCount("/api/employee/me"), 1);
+    QCOMPARE(server.requestCount(refreshPath), 0);
+
+    // A token that replaced the refused one while the answer was on its way stays.
+    server.setResponse("/api/employee/me", CannedResponse::json(401, {}, true));
+    client.setEmployeeToken(QStringLiteral("stale"));
+    auto call = attempt(client.employeeFetch(QStringLiteral("/api/employee/me")));
+    QTRY_COMPARE(server.heldCount("/api/employee/me"), 1);
+    client.setEmployeeToken(QStringLiteral("fresh"));
+    server.release("/api/employee/me");
+    QCOMPARE(answerOf(QCoro::waitFor(std::move(call))).status, 401);
+    QCOMPARE(client.employeeToken(), QStringLiteral("fresh"));
+}
+
+void TestApiClient::transportFailure_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("connection refused") << true;
+    QTest::newRow("closed without an answer") << false;
+}
+
+void TestApiClient::transportFailure()
+{
+    QFETCH(bool, refused);
+
+    FakeHttpServer server;
+    QString address;
+    if (refused) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        address = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    } else {
+        QVERIFY(server.listen());
+        CannedResponse dropped;
+        dropped.dropConnection = true;
+        server.setResponse(thingsPath, dropped);
+        address = server.baseAddress();
+    }
+
+    // What the network layer itself reports for the same request.
+    QNetworkAccessManager plain;
+    std::unique_ptr<QNetworkReply> reply(
+        plain.get(QNetworkRequest(QUrl(address + QString::fromLatin1(thingsPath)))));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait());
+    const QString expected = reply->errorString();
+    QVERIFY(!expected.isEmpty());
+
+    ApiClient client(address);
+    int expiries = 0;
+    client.setSessionExpiredListener([&expiries] { ++expiries; });
+    const Outcome<ApiResponse> outcome =
+        QCoro::waitFor(attempt(client.apiFetch(QString::fromLatin1(thingsPath))));
+    const Failure *failure = std::get_if<Failure>(&outcome);
+    QVERIFY(failure);
+    QVERIFY(!failure->isApiError);
+    QCOMPARE(failure->message, expected);
+    QCOMPARE(expiries, 0);
+}
+
+void TestApiClient::errorText_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("readText");
+    QTest::addColumn<QString>("apiMessage");
+    QTest::addColumn<QString>("code"); // null: none
+
+    const QString fallback = QStringLiteral("Failed to load things.");
+    QTest::newRow("message and code")
+        << QByteArray(R"({"message":"No access.","error":"old","code":"no_access"})")
+        << QStringLiteral("No access.") << QStringLiteral("No access.")
+        << QStringLiteral("no_access");
+    QTest::newRow("only error") << QByteArray(R"({"error":"Old style."})")
+                                << QStringLiteral("Old style.") << fallback << QString();
+    QTest::newRow("numeric message") << QByteArray(R"({"message":42,"error":"e"})")
+                                     << QStringLiteral("42") << fallback << QString();
+    QTest::newRow("object message") << QByteArray(R"({"message":{"a":1}})")
+                                    << QStringLiteral(R"({"a":1})") << fallback << QString();
+    QTest::newRow("null message") << QByteArray(R"({"message":null,"error":"E"})")
+                                  << QStringLiteral("E") << fallback << QString();
+    QTest::newRow("code not text") << QByteArray(R"({"message":"M","code":7})")
+                                   << QStringLiteral("M") << QStringLiteral("M") << QString();
+    QTest::newRow("not JSON") << QByteArray("<html>Bad gateway</html>") << fallback << fallback
+                              << QString();
+    QTest::newRow("empty body") << QByteArray() << fallback << fallback << QString();
+    QTest::newRow("JSON but no object")
+        << QByteArray(R"(["message"])") << fallback << fallback << QString();
+}
+
+void TestApiClient::errorText()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, readText);
+    QFETCH(QString, apiMessage);
+    QFETCH(QString, code);
+
+    const QString fallback = QStringLiteral("Failed to load things.");
+    const ApiResponse response{418, body, {}};
+    QCOMPARE(readErrorText(response, fallback), readText);
+    const ApiError error = toApiError(response, fallback);
+    QCOMPARE(error.message(), apiMessage);
+    QCOMPARE(error.status(), 418);
+    QCOMPARE(error.code().has_value(), !code.isNull());
+    if (!code.isNull())
+        QCOMPARE(*error.code(), code);
+
+    try {
+        requireSuccess(response, fallback);
+        QFAIL("a failed answer passed");
+    } catch (const ApiError &) {
+        QFAIL("a plain failure raised an ApiError");
+    } catch (const UserError &plain) {
+        QCOMPARE(plain.message(), readText);
+    }
+    try {
+        requireSuccessOrApiError(response, fallback);
+        QFAIL("a failed answer passed");
+    } catch (const ApiError &raised) {
+        QCOMPARE(raised.message(), apiMessage);
+        QCOMPARE(raised.status(), 418);
+    }
+}
+
+void TestApiClient::successBodies()
+{
+    const QString fallback = QStringLiteral("Failed to load things.");
+    const ApiResponse object{200, R"({"a":1})", {}};
+    QCOMPARE(jsonObject(object, fallback).value(QLatin1String("a")).toInt(), 1);
+    QCOMPARE(jsonValue(ApiResponse{200, "true", {}}, fallback), QJsonValue(true));
+    QCOMPARE(jsonArray(ApiResponse{200, "[1,2]", {}}, fallback).size(), 2);
+
+    const QByteArrayList wrong = {"not json", "", "[1,2]", R"({"a":1} trailing)"};
+    for (const QByteArray &body : wrong) {
+        try {
+            jsonObject(ApiResponse{200, body, {}}, fallback);
+            QFAIL(body.constData());
+        } catch (const UserError &error) {
+            QCOMPARE(error.message(), fallback);
+        }
+    }
+    requireSuccess(object, fallback);
+    requireSuccessOrApiError(ApiResponse{204, {}, {}}, fallback);
+}
+
+void TestApiClient::buildQuery_data()
+{
+    QTest::addColumn<QueryRow>("items");
+    QTest::addColumn<QString>("expected");
+
+    const auto s = [](const char *text) { return QVariant(QString::fromUtf8(text)); };
+    QTest::newRow("nothing") << QueryRow{} << QString();
+    QTest::newRow("only absent and empty")
+        << QueryRow{{QStringLiteral("search"), QVariant()},
+                    {QStringLiteral("status"), QVariant(QString())},
+                    {QStringLiteral("owner"), s("")}}
+        << QString();
+    QTest::newRow("paging and text") << QueryRow{{QStringLiteral("page"), 2},
+                                                 {QStringLiteral("pageSize"), 50},
+                                                 {QStringLiteral("status"), s("")},
+                                                 {QStringLiteral("search"), s("a b&c")}}
+                                     << QStringLiteral("?page=2&pageSize=50&search=a%20b%26c");
+    QTest::newRow("numbers") << QueryRow{{QStringLiteral("offset"), -15},
+                                         {QStringLiteral("ratio"), 2.5},
+                                         {QStringLiteral("whole"), 3.0},
+                                         {QStringLiteral("zero"), 0},
+                                         {QStringLiteral("big"), qint64(9007199254740993)}}
+                             << QStringLiteral("?offset=-15&ratio=2.5&whole=3&zero=0&big="
+                                               "9007199254740993");
+    QTest::newRow("booleans") << QueryRow{{QStringLiteral("active"), true},
+                                          {QStringLiteral("archived"), false}}
+                              << QStringLiteral("?active=true&archived=false");
+    QTest::newRow("reserved and non-ASCII")
+        << QueryRow{{QStringLiteral("q"), s("é/?=+#")}, {QStringLiteral("from utc"), s("x")}}
+        << QStringLiteral("?q=%C3%A9%2F%3F%3D%2B%23&from%20utc=x");
+}
+
+void TestApiClient::buildQuery()
+{
+    QFETCH(QueryRow, items);
+    QFETCH(QString, expected);
+
+    QList<QueryItem> query;
+    for (const auto &[key, value] : items)
+        query.append(QueryItem(key, value));
+    QCOMPARE(::buildQuery(query), expected);
+}
+
+void TestApiClient::optionalQueryValues()
+{
+    const std::optional<QString> none;
+    const std::optional<int> size = 25;
+    QCOMPARE(::buildQuery({{QStringLiteral("search"), none},
+                           {QStringLiteral("pageSize"), size},
+                           {QStringLiteral("vm"), QStringLiteral("vm-1")}}),
+             QStringLiteral("?pageSize=25&vm=vm-1"));
+}
+
+void TestApiClient::readAllPages_data()
+{
+    QTest::addColumn<int>("requestedSize");
+    QTest::addColumn<QVariant>("totalCount");
+    QTest::addColumn<QVariant>("answeredSize");
+    QTest::addColumn<QList<int>>("pageLengths"); // what each page holds, from page 1
+    QTest::addColumn<QList<int>>("pagesAsked");
+
+    QTest::newRow("three pages") << 2 << QVariant(5) << QVariant() << QList<int>{2, 2, 1}
+                                 << QList<int>{1, 2, 3};
+    QTest::newRow("stops at the first empty page")
+        << 2 << QVariant(8) << QVariant() << QList<int>{2, 0, 2, 2} << QList<int>{1, 2};
+    QTest::newRow("answered page size counts")
+        << 2 << QVariant(7) << QVariant(3) << QList<int>{3, 3, 1, 0} << QList<int>{1, 2, 3};
+    QTest::newRow("empty fleet") << 100 << QVariant(0) << QVariant() << QList<int>{0}
+                                 << QList<int>{1};
+    QTest::newRow("one full page")
+        << 2 << QVariant(2) << QVariant() << QList<int>{2, 2} << QList<int>{1};
+    QTest::newRow("no total count")
+        << 2 << QVariant() << QVariant() << QList<int>{2, 2} << QList<int>{1};
+}
+
+void TestApiClient::readAllPages()
+{
+    QFETCH(int, requestedSize);
+    QFETCH(QVariant, totalCount);
+    QFETCH(QVariant, answeredSize);
+    QFETCH(QList<int>, pageLengths);
+    QFETCH(QList<int>, pagesAsked);
+
+    auto asked = std::make_shared<QList<std::pair<int, int>>>();
+    PageFetcher fetch = [asked, pageLengths, totalCount,
+                         answeredSize](int page, int size) -> QCoro::Task<PageAnswer> {
+        asked->append({page, size});
+        QJsonObject answer;
+        QJsonArray items;
+        for (int i = 0; i < pageLengths.value(page - 1); ++i)
+            items.append(page * 100 + i);
+        answer.insert(QStringLiteral("items"), items);
+        if (totalCount.isValid())
+            answer.insert(QStringLiteral("totalCount"), totalCount.toInt());
+        if (answeredSize.isValid())
+            answer.insert(QStringLiteral("pageSize"), answeredSize.toInt());
+        co_return PageAnswer::fromJson(answer);
+    };
+
+    const QJsonArray all = QCoro::waitFor(::readAllPages(fetch, requestedSize));
+
+    QList<int> pages;
+    for (const auto &[page, size] : *asked) {
+        pages.append(page);
+        QCOMPARE(size, requestedSize);
+    }
+    QCOMPARE(pages, pagesAsked);
+    QJsonArray expected;
+    for (int page : pagesAsked) {
+        for (int i = 0; i < pageLengths.value(page - 1); ++i)
+            expected.append(page * 100 + i);
+    }
+    QCOMPARE(all, expected);
+}
+
+void TestApiClient::readAllPagesPassesFailuresOn()
+{
+    PageFetcher fetch = [](int page, int) -> QCoro::Task<PageAnswer> {
+        if (page == 2)
+            throw UserError(QStringLiteral("Failed to load machines."));
+        co_return PageAnswer{QJsonArray{1, 2}, 6, 2};
+    };
+    const Outcome<QJsonArray> outcome = QCoro::waitFor(attempt(::readAllPages(fetch, 2)));
+    QVERIFY(std::holds_alternative<Failure>(outcome));
+    QCOMPARE(std::get<Failure>(outcome).message, QStringLiteral("Failed to load machines."));
+}
+
+void TestApiClient::viewingSessionStop_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("reason"); // null: the default
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("default reason, token held")
+        << QStringLiteral("admin") << QString() << QByteArray(R"({"reason":"Closed"})");
+    QTest::newRow("given reason, no token")
+        << QString() << QStringLiteral("Replaced") << QByteArray(R"({"reason":"Replaced"})");
+}
+
+void TestApiClient::viewingSessionStop()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, reason);
+    QFETCH(QByteArray, body);
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    CannedResponse signIn = CannedResponse::json(200, "{}");
+    signIn.withHeader("Set-Cookie", "vt_refresh=abc; Path=/");
+    server.setResponse("/api/auth/login", signIn);
+    const QByteArray stopPath = "/api/viewing-sessions/vs-42/stop";
+    server.setResponse(stopPath, CannedResponse::json(500, "{}"));
+
+    ApiClient client(server.baseAddress());
+    QCOMPARE(wait(client.send(QStringLiteral("/api/auth/login"), {}, {})).status, 200);
+    client.setAccessToken(token);
+    if (reason.isNull())
+        client.sendViewingSessionStop(QStringLiteral("vs-42"));
+    else
+        client.sendViewingSessionStop(QStringLiteral("vs-42"), reason);
+
+    QTRY_COMPARE(server.answeredCount(stopPath), 1);
+    const RecordedRequest sent = server.requests(stopPath).first();
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(QJsonDocument::fromJson(sent.body), QJsonDocument::fromJson(body));
+    QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(authorization(sent), token.isEmpty() ? QByteArray() : "Bearer " + token.toUtf8());
+    QVERIFY(!sent.header("X-VeltraTeam-Client"));
+    QVERIFY(!sent.header("Cookie"));
+}
+
+void TestApiClient::serviceAddress_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("expected"); // null: the compiled default
+
+    const QString program = QStringLiteral("veltrateam");
+    QTest::newRow("compiled default") << QStringList{program} << QString() << true << QString();
+    QTest::newRow("environment") << QStringList{program, QStringLiteral("--minimized")}
+                                 << QStringLiteral("http://10.0.0.5:8080/") << true
+                                 << QStringLiteral("http://10.0.0.5:8080");
+    QTest::newRow("command line wins")
+        << QStringList{program, QStringLiteral("--service"), QStringLiteral("https://a.example")}
+        << QStringLiteral("http://10.0.0.5:8080") << true << QStringLiteral("https://a.example");
+    QTest::newRow("joined form") << QStringList{program, QStringLiteral(
+                                                             "--service=https://b.example:5001//")}
+                                 << QString() << true << QStringLiteral("https://b.example:5001");
+    QTest::newRow("missing value")
+        << QStringList{program, QStringLiteral("--service")} << QString() << false << QString();
+    QTest::newRow("not http") << QStringList{program, QStringLiteral("--service"),
+                                             QStringLiteral("ftp://c.example")}
+                              << QString() << false << QString();
+    QTest::newRow("no host") << QStringList{program, QStringLiteral("--service=https://")}
+                             << QString() << false << QString();
+}
+
+void TestApiClient::serviceAddress()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(bool, ok);
+    QFETCH(QString, expected);
+
+    QVERIFY(ServiceAddress::set(ServiceAddress::compiledDefault()));
+    const QString compiled = ServiceAddress::current();
+    QVERIFY(!compiled.endsWith(QLatin1Char('/')));
+    if (environment.isNull())
+        qunsetenv("VELTRATEAM_SERVICE_URL");
+    else
+        qputenv("VELTRATEAM_SERVICE_URL", environment.toUtf8());
+    const auto restore = qScopeGuard([] { qunsetenv("VELTRATEAM_SERVICE_URL"); });
+
+    if (!ok)
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(".")));
+    QCOMPARE(ServiceAddress::applyOverrides(arguments), ok);
+    QCOMPARE(ServiceAddress::current(), expected.isNull() ? compiled : expected);
+    QCOMPARE(ServiceAddress::isEncrypted(), ServiceAddress::current().startsWith(u"https"));
+    QVERIFY(ServiceAddress::isEncrypted(QStringLiteral("https://x.example")));
+    QVERIFY(!ServiceAddress::isEncrypted(QStringLiteral("http://x.example")));
+}
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "tst_api_client.moc"

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "api_response.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+// Which token a request carries as its bearer.
+enum class BearerToken { None, Administrator, Employee };
+
+// How a request is dressed, beyond what the caller asked for.
+struct RequestTraits
+{
+    bool clientHeader = true; // X-VeltraTeam-Client
+    bool cookies = true;      // send the shared cookies and keep those the answer sets
+    BearerToken bearer = BearerToken::None;
+};
+
+// The console's client of the service's REST interface. The process has one (instance());
+// tests make their own. Every answer comes back whatever its status; a request that gets no
+// answer at all throws a UserError with the network's own error text.
+class ApiClient : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool hasAccessToken READ hasAccessToken NOTIFY accessTokenChanged)
+    Q_PROPERTY(bool hasEmployeeToken READ hasEmployeeToken NOTIFY employeeTokenChanged)
+
+public:
+    static const QByteArray clientHeaderName;
+    static const QByteArray clientHeaderValue;
+    static const QString refreshPath;
+
+    explicit ApiClient(QString baseAddress, QObject *parent = nullptr);
+    ~ApiClient() override;
+
+    // The process's client, on the service address in force when first asked for.
+    static ApiClient *instance();
+    static ApiClient *create(QQmlEngine *, QJSEngine *);
+
+    QString baseAddress() const { return m_baseAddress; }
+    void setBaseAddress(QString address);
+
+    // The network access of this client; its cookie jar holds the administrator's cookies.
+    QNetworkAccessManager *networkAccessManager() const { return m_network; }
+
+    // The administrator's access token: memory only.
+    QString accessToken() const { return m_accessToken; }
+    bool hasAccessToken() const { return !m_accessToken.isEmpty(); }
+    void setAccessToken(QString token);
+    void clearAccessToken() { setAccessToken({}); }
+
+    // The employee's access token, kept for the life of the process.
+    QString employeeToken() const { return m_employeeToken; }
+    bool hasEmployeeToken() const { return !m_employeeToken.isEmpty(); }
+    void setEmployeeToken(QString token);
+    void clearEmployeeToken() { setEmployeeToken({}); }
+
+    // Called when a renewal fails, once per request that needed it; may be called several
+    // times in a row. An empty function removes the listener.
+    void setSessionExpiredListener(std::function<void()> listener);
+    void clearSessionExpiredListener() { setSessionExpiredListener({}); }
+
+    // An administrator request: client header, bearer, cookies. A 401 renews the access token
+    // (one renewal for the whole process, however many requests need it) and repeats the
+    // request once; when the renewal fails the session-expired listener is called and the
+    // 401 answer is returned.
+    QCoro::Task<ApiResponse> apiFetch(QString path, RequestOptions options = {},
+                                      bool allowRenewal = true);
+
+    // An employee request: client header, employee bearer, no cookies. A 401 drops the
+    // employee token.
+    QCoro::Task<ApiResponse> employeeFetch(QString path, RequestOptions options = {});
+
+    // Renews the administrator access token from the renewal cookie. True when a new token is
+    // held. Concurrent callers share one renewal request and its outcome.
+    QCoro::Task<bool> refreshAccessToken();
+
+    // A request straight to the service with the given dressing, for the calls that go around
+    // apiFetch and employeeFetch (sign-in, single sign-on, employee registration…). A body
+    // without a Content-Type gets application/json unless it is multipart.
+    QCoro::Task<ApiResponse> send(QString path, RequestOptions options, RequestTraits traits);
+
+    // Tells the service that a viewing session ends, when its viewer closes. The request
+    // outlives the caller; its outcome and failures are ignored.
+    void sendViewingSessionStop(QString sessionId, QString reason = QStringLiteral("Closed"));
+
+signals:
+    void accessTokenChanged();
+    void employeeTokenChanged();
+
+private:
+    struct Renewal;
+    struct RenewalWait;
+
+    QNetworkRequest buildRequest(const QString &path, const RequestOptions &options,
+                                 const RequestTraits &traits) const;
+    QCoro::Task<> runRenewal(std::shared_ptr<Renewal> renewal);
+    void notifySessionExpired();
+
+    QString m_baseAddress;
+    QNetworkAccessManager *m_network;
+    QString m_accessToken;
+    QString m_employeeToken;
+    std::function<void()> m_sessionExpired;
+    std::shared_ptr<Renewal> m_renewal;
+};
