@@ -7,7 +7,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 
-Q_LOGGING_CATEGORY(lcHost, "veltrateam.host")
+Q_LOGGING_CATEGORY(lcHost, "veltrateam.host", QtInfoMsg)
 
 bool startsMinimized(const QStringList &arguments)
 {

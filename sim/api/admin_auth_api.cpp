@@ -155,22 +155,8 @@ QHttpServerResponse changePassword(SimContext &ctx, ApiRequest &request)
 {
     const AdminPrincipal &principal = request.requireAdmin();
     const QJsonObject body = request.jsonBody();
-    const QString current = jsonString(body, QStringLiteral("currentPassword"));
-    const QString next = jsonString(body, QStringLiteral("newPassword"));
-    if (current.isEmpty() || next.isEmpty())
-        throw ApiFailure(Status::BadRequest,
-                         QStringLiteral("Enter your current password and a new password."),
-                         QStringLiteral("validation_failed"));
-    if (!passwords::verify(current, principal.administrator.passwordHash))
-        throw ApiFailure(Status::BadRequest, QStringLiteral("Your current password is incorrect."),
-                         QStringLiteral("invalid_current_password"));
-    if (const auto problem = passwords::administratorPolicyProblem(next))
-        throw ApiFailure(Status::BadRequest, *problem, QStringLiteral("weak_password"));
-    if (next == current)
-        throw ApiFailure(Status::BadRequest,
-                         QStringLiteral("The new password must differ from the current one."),
-                         QStringLiteral("weak_password"));
-
+    const QString next = checkedNewPassword(body, principal.administrator.passwordHash,
+                                            passwords::administratorPolicyProblem);
     Transaction tx(ctx.db);
     AdministratorStore(ctx.db).setPassword(
         principal.administrator.id, passwords::hash(next, ctx.config.passwordIterations), false);

@@ -247,22 +247,8 @@ QHttpServerResponse changePassword(SimContext &ctx, ApiRequest &request)
 {
     const EmployeePrincipal &principal = request.requireEmployee();
     const QJsonObject body = request.jsonBody();
-    const QString current = jsonString(body, QStringLiteral("currentPassword"));
-    const QString next = jsonString(body, QStringLiteral("newPassword"));
-    if (current.isEmpty() || next.isEmpty())
-        throw ApiFailure(Status::BadRequest,
-                         QStringLiteral("Enter your current password and a new password."),
-                         QStringLiteral("validation_failed"));
-    if (!passwords::verify(current, principal.employee.passwordHash))
-        throw ApiFailure(Status::BadRequest, QStringLiteral("Your current password is incorrect."),
-                         QStringLiteral("invalid_current_password"));
-    if (const auto problem = passwords::employeePolicyProblem(next))
-        throw ApiFailure(Status::BadRequest, *problem, QStringLiteral("weak_password"));
-    if (next == current)
-        throw ApiFailure(Status::BadRequest,
-                         QStringLiteral("Your new password must differ from the current one."),
-                         QStringLiteral("weak_password"));
-
+    const QString next =
+        checkedNewPassword(body, principal.employee.passwordHash, passwords::employeePolicyProblem);
     EmployeeStore store(ctx.db);
     Transaction tx(ctx.db);
     store.setPassword(principal.employee.id, passwords::hash(next, ctx.config.passwordIterations),

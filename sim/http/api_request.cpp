@@ -1,6 +1,7 @@
 #include "api_request.h"
 
 #include "api_failure.h"
+#include "auth/passwords.h"
 
 #include <QJsonDocument>
 
@@ -81,6 +82,27 @@ QString jsonString(const QJsonObject &body, const QString &key)
 {
     const QJsonValue value = body.value(key);
     return value.isString() ? value.toString() : QString();
+}
+
+QString checkedNewPassword(const QJsonObject &body, const QString &storedHash,
+                           std::optional<QString> (*policyProblem)(const QString &))
+{
+    const QString current = jsonString(body, QStringLiteral("currentPassword"));
+    const QString next = jsonString(body, QStringLiteral("newPassword"));
+    if (current.isEmpty() || next.isEmpty())
+        throw ApiFailure(Status::BadRequest,
+                         QStringLiteral("Enter your current password and a new password."),
+                         QStringLiteral("validation_failed"));
+    if (!passwords::verify(current, storedHash))
+        throw ApiFailure(Status::BadRequest, QStringLiteral("Your current password is incorrect."),
+                         QStringLiteral("invalid_current_password"));
+    if (const auto problem = policyProblem(next))
+        throw ApiFailure(Status::BadRequest, *problem, QStringLiteral("weak_password"));
+    if (next == current)
+        throw ApiFailure(Status::BadRequest,
+                         QStringLiteral("The new password must differ from the current one."),
+                         QStringLiteral("weak_password"));
+    return next;
 }
 
 } // namespace sim

@@ -47,4 +47,10 @@ private:
 // A text member of a JSON body: null when absent, null or not a text.
 QString jsonString(const QJsonObject &body, const QString &key);
 
+// The new password of a change-password body (`currentPassword`, `newPassword`) after the
+// checks every kind of account shares: both given, the current one right, the new one allowed
+// by `policyProblem` and different. Throws ApiFailure.
+QString checkedNewPassword(const QJsonObject &body, const QString &storedHash,
+                           std::optional<QString> (*policyProblem)(const QString &));
+
 } // namespace sim
