@@ -90,16 +90,17 @@ QString checkedNewPassword(const QJsonObject &body, const QString &storedHash,
     const QString current = jsonString(body, QStringLiteral("currentPassword"));
     const QString next = jsonString(body, QStringLiteral("newPassword"));
     if (current.isEmpty() || next.isEmpty())
-        throw ApiFailure(Status::BadRequest,
+        throw ApiFailure(ApiFailure::Status::BadRequest,
                          QStringLiteral("Enter your current password and a new password."),
                          QStringLiteral("validation_failed"));
     if (!passwords::verify(current, storedHash))
-        throw ApiFailure(Status::BadRequest, QStringLiteral("Your current password is incorrect."),
+        throw ApiFailure(ApiFailure::Status::BadRequest,
+                         QStringLiteral("Your current password is incorrect."),
                          QStringLiteral("invalid_current_password"));
     if (const auto problem = policyProblem(next))
-        throw ApiFailure(Status::BadRequest, *problem, QStringLiteral("weak_password"));
+        throw ApiFailure(ApiFailure::Status::BadRequest, *problem, QStringLiteral("weak_password"));
     if (next == current)
-        throw ApiFailure(Status::BadRequest,
+        throw ApiFailure(ApiFailure::Status::BadRequest,
                          QStringLiteral("The new password must differ from the current one."),
                          QStringLiteral("weak_password"));
     return next;
