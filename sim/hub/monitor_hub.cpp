@@ -122,16 +122,16 @@ void MonitorHub::install(QHttpServer &server, Router &router)
             return http::json(answer);
         });
 
-    // The upgrade goes to the WebSocket side only when this route writes nothing; a refusal is
-    // written here, so the client reads it instead of the switch of protocols.
+    // The upgrade goes to the WebSocket side only when this route writes nothing, so a refusal
+    // cannot be an HTTP status here: it is noted, and the socket is closed with the reason as
+    // soon as it opens.
     server.route(QString(path), [this](const QHttpServerRequest &request,
                                        QHttpServerResponder &&responder) {
-        using Status = ApiFailure::Status;
         if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) != 0) {
-            writeFailure(responder,
-                         ApiFailure(Status::BadRequest,
-                                    QStringLiteral("Connect with a WebSocket after negotiating."),
-                                    QStringLiteral("websocket_required")));
+            writeFailure(responder, ApiFailure(ApiFailure::Status::BadRequest,
+                                               QStringLiteral("Connect with a WebSocket after "
+                                                              "negotiating."),
+                                               QStringLiteral("websocket_required")));
             return;
         }
         expireNegotiations();
@@ -141,19 +141,17 @@ void MonitorHub::install(QHttpServer &server, Router &router)
             const AdminPrincipal admin = m_sessions.authenticateAdministrator(bearerOf(request));
             const auto negotiated = m_negotiated.constFind(token);
             if (token.isEmpty() || negotiated == m_negotiated.constEnd())
-                throw ApiFailure(Status::NotFound, QStringLiteral("No connection with that ID."),
-                                 QStringLiteral("unknown_connection"));
+                throw ApiFailure(ApiFailure::Status::NotFound,
+                                 QStringLiteral("No connection with that ID."));
             if (negotiated->caller.administratorId != admin.administrator.id)
-                throw ApiFailure(Status::Forbidden,
-                                 QStringLiteral("The connection belongs to someone else."),
-                                 QStringLiteral("forbidden"));
+                throw ApiFailure(ApiFailure::Status::Forbidden,
+                                 QStringLiteral("The connection belongs to someone else."));
             m_upgrading.insert(token, negotiated->caller);
             m_negotiated.remove(token);
             qCInfo(lcSimHttp).noquote() << "GET" << path << "-> WebSocket";
         } catch (const ApiFailure &failure) {
-            qCInfo(lcSimHttp).noquote()
-                << "GET" << path << "->" << static_cast<int>(failure.status());
-            writeFailure(responder, failure);
+            qCInfo(lcSimHttp).noquote() << "GET" << path << "-> refused:" << failure.message();
+            m_refusedUpgrades.insert(token, failure.message());
         }
     });
     connect(&server, &QHttpServer::newWebSocketConnection, this,
@@ -216,9 +214,16 @@ void MonitorHub::onNewSocket(QHttpServer &server)
                                   .queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
         const auto accepted = m_upgrading.constFind(token);
         if (token.isEmpty() || accepted == m_upgrading.constEnd()) {
-            // Refused by the route already; the client has read its answer.
-            socket->abort();
-            socket->deleteLater();
+            const QString reason = m_refusedUpgrades.take(token);
+            socket->setParent(this);
+            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+            // Closed from the event loop: closing inside the hand-over trips the socket's own
+            // pending read.
+            QTimer::singleShot(0, socket, [socket, reason] {
+                socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                              reason.isEmpty() ? QStringLiteral("No connection with that ID.")
+                                               : reason);
+            });
             continue;
         }
         auto peer = std::make_shared<Peer>();

@@ -125,6 +125,7 @@ private:
     Timing m_timing;
     QHash<QString, Negotiated> m_negotiated;          // by connection token, until the socket comes
     QHash<QString, HubCaller> m_upgrading;            // by connection token, accepted upgrades
+    QHash<QString, QString> m_refusedUpgrades;        // by connection token: why it was refused
     QHash<QString, std::shared_ptr<Peer>> m_peers;    // by connection id
     QHash<QString, std::pair<int, Method>> m_methods; // by lower-case name
 };
