@@ -78,12 +78,18 @@ int main(int argc, char *argv[])
         QStringLiteral("Where single sign-on sends the console back to (default "
                        "veltrateam://app/)."),
         QStringLiteral("URL"));
+    const QCommandLineOption testHooksOption(
+        QStringLiteral("test-hooks"),
+        QStringLiteral("Add what out-of-process tests steer the service with (the hub method Ping, "
+                       "/api/test-hooks/…). Not for demos."));
     parser.addOptions({portOption, dataOption, seedOption, tokenLifetimeOption,
-                       employeeTokenLifetimeOption, secretFileOption, returnUrlOption});
+                       employeeTokenLifetimeOption, secretFileOption, returnUrlOption,
+                       testHooksOption});
     parser.process(app);
 
     sim::SimConfig config;
     config.dataFile = parser.value(dataOption);
+    config.testHooks = parser.isSet(testHooksOption);
 
     const QString seed = parser.value(seedOption);
     if (seed == QLatin1String("demo"))

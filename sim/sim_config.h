@@ -27,6 +27,8 @@ struct SimConfig
     int passwordIterations = 10000;
     int maxFailedSignIns = 5; // per e-mail and window before 429
     int signInWindowSeconds = 60;
+    // Test-only additions: the hub method Ping and the /api/test-hooks/ endpoints.
+    bool testHooks = false;
 };
 
 } // namespace sim

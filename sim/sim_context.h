@@ -6,6 +6,7 @@ namespace sim {
 
 class ApiRequest;
 class Database;
+class MonitorHub;
 class Outbox;
 class RateLimiter;
 class SessionService;
@@ -22,7 +23,8 @@ struct SimContext
     RateLimiter &adminSignIns;
     RateLimiter &employeeSignIns;
     Outbox &outbox;
-    quint16 port = 0; // set once the server listens
+    MonitorHub *hub = nullptr; // set once the server has its hub
+    quint16 port = 0;          // set once the server listens
 
     // The origin the client reached the service at ("http://127.0.0.1:5080"), for addresses
     // handed back to it: a cookie set on a page of that origin must reach its API calls too.
