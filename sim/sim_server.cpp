@@ -36,8 +36,16 @@ SimServer::SimServer(SimConfig config, QObject *parent)
     m_employeeSignIns =
         std::make_unique<RateLimiter>(m_config.maxFailedSignIns, m_config.signInWindowSeconds);
     m_outbox = std::make_unique<Outbox>(*m_db, m_clock);
-    m_context.reset(new SimContext{m_config, m_clock, *m_db, *m_sessions, *m_adminSignIns,
-                                   *m_employeeSignIns, *m_outbox});
+    m_context.reset(new SimContext{m_config,
+                                   m_clock,
+                                   *m_db,
+                                   *m_sessions,
+                                   *m_adminSignIns,
+                                   *m_employeeSignIns,
+                                   *m_outbox,
+                                   0,
+                                   {},
+                                   {}});
     m_router = std::make_unique<Router>(*m_sessions);
 
     installAdminAuthApi(*m_router, *m_context);
@@ -46,6 +54,7 @@ SimServer::SimServer(SimConfig config, QObject *parent)
     installEmployeeAuthApi(*m_router, *m_context);
     if (m_config.testHooks)
         installTestHooksApi(*m_router, *m_context);
+    installMediaArchiveApi(*m_router, *m_context);
 
     m_http = std::make_unique<QHttpServer>();
     m_hub = std::make_unique<MonitorHub>(*m_sessions);
