@@ -2,6 +2,9 @@
 .PHONY: setup demo test build-debug build-release format clean
 
 JOBS ?= $(shell nproc)
+# Let ccache share results between clones in different folders (CI builds a fresh clone).
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 setup:
 	@bash scripts/setup.sh
