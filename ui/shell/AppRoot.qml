@@ -1,8 +1,44 @@
 import QtQuick
+import VeltraTeam.Shell
 
-// The window's content. The console, the employee workspace and the viewer are chosen here.
+// The window's content: the console, the employee workspace or the viewer, as the address
+// that the window was opened at decides (AppState).
 Rectangle {
     id: root
     objectName: "appRoot"
     color: "#f5f7fb"
+
+    Loader {
+        objectName: "rootLoader"
+        anchors.fill: parent
+        sourceComponent: root.componentFor(AppState.root, AppState.consoleState, AppState.signIn)
+    }
+
+    // While restoring, the console shows only the page background.
+    function componentFor(which, consoleState, signIn) {
+        if (which === AppState.Root.Employee)
+            return employeeRoot
+        if (which === AppState.Root.Viewer)
+            return null
+        if (consoleState === AppState.ConsoleState.SignedIn)
+            return consoleRoot
+        if (consoleState === AppState.ConsoleState.SignedOut && signIn)
+            return signInScreen
+        return null
+    }
+
+    Component {
+        id: signInScreen
+        SignInScreen {
+            controller: AppState.signIn
+        }
+    }
+    Component {
+        id: consoleRoot
+        ConsoleRoot {}
+    }
+    Component {
+        id: employeeRoot
+        EmployeeRoot {}
+    }
 }

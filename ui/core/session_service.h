@@ -1,0 +1,132 @@
+#pragma once
+
+#include "api_client.h"
+#include "local_store.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QNetworkCookie;
+
+// A single-sign-on connection as the sign-in screen lists it.
+struct SsoConnection
+{
+    QString id;
+    QString displayName;
+
+    bool operator==(const SsoConnection &) const = default;
+};
+
+// What an employee sends to register with a workstation code.
+struct EmployeeRegistration
+{
+    QString email;
+    QString password;
+    QString displayName;
+    QString vmCode;
+    std::optional<QString> jobTitle; // left out of the request when absent or empty
+};
+
+// How the shared sign-in ended.
+enum class SignInOutcome {
+    MfaRequired,   // "mfa-required": the administrator must enter an authenticator code
+    Administrator, // "admin": an administrator session is held
+    Employee,      // "employee": an employee token is held
+};
+QString signInOutcomeName(SignInOutcome outcome);
+
+// Sign-in, the two kinds of session and the calls around them. Administrator sessions are an
+// access token in memory plus the renewal cookie in the client's jar; employee sessions are
+// the employee token alone. The session flag and the remembered e-mail live in the local store.
+// Failures are thrown as ApiError or UserError with the text to show.
+class SessionService
+{
+public:
+    static const QString hadSessionKey;       // "veltrapro.hadSession"
+    static const QString rememberedEmailKey;  // "vt-remembered-email"
+    static const QString tooManyAttemptsText; // the 429 fallback of both sign-ins
+
+    SessionService(ApiClient &client, LocalStore &store);
+
+    // The process's service, on ApiClient::instance() and LocalStore::instance().
+    static SessionService &instance();
+
+    ApiClient &client() const { return m_client; }
+    LocalStore &store() const { return m_store; }
+
+    // POST /api/auth/login. Answers nothing when a second factor is required (nothing is held
+    // then); otherwise holds the access token, sets the session flag and answers the body.
+    // An empty or absent code is sent as null.
+    QCoro::Task<std::optional<QJsonObject>> signInAdministrator(QString email, QString password,
+                                                                std::optional<QString> code);
+
+    // POST /api/employee/auth/login. Holds the employee token and answers the employee's record.
+    QCoro::Task<QJsonObject> signInEmployee(QString email, QString password);
+
+    // The sign-in screen's one call: the administrator first, then (unless the administrator
+    // attempt was refused with 429) the employee with the same e-mail and password.
+    QCoro::Task<SignInOutcome> signInAnyAccount(QString email, QString password,
+                                                std::optional<QString> code);
+
+    // Waits for the service's answer to the logout, whatever it is, then ends the local session
+    // (token and flag). A logout that gets no answer at all ends the local session too.
+    QCoro::Task<> signOutAdministrator();
+
+    // Sends the employee logout without waiting and drops the employee token at once.
+    void signOutEmployee();
+
+    QCoro::Task<> changeAdministratorPassword(QString currentPassword, QString newPassword);
+
+    // The signed-in administrator's own record.
+    QCoro::Task<QJsonObject> loadAdministratorRecord();
+
+    // The employee's own record (also how a held employee token is checked).
+    QCoro::Task<QJsonObject> loadEmployeeRecord();
+
+    // Employee self-service calls that need no session. Each answers the service's `message`
+    // (empty when it sent none).
+    QCoro::Task<QString> requestEmployeePasswordReset(QString email);
+    QCoro::Task<QString> registerEmployee(EmployeeRegistration registration);
+    QCoro::Task<QString> resetEmployeePassword(QString token, QString newPassword);
+
+    // The connections offered on the sign-in screen; any failure answers an empty list.
+    QCoro::Task<QList<SsoConnection>> listSsoConnections();
+
+    // Starts a sign-on and answers the identity provider's address (always http or https).
+    QCoro::Task<QUrl> startSso(QString connectionId);
+
+    // Restores an administrator session at start: nothing is asked unless the session flag is
+    // set; then the own record is loaded (renewing from the cookie). Answers the record, or
+    // nothing after removing the flag. A request that gets no answer removes the flag too and
+    // rethrows, so the caller can say why.
+    QCoro::Task<std::optional<QJsonObject>> restoreAdministratorSession();
+
+    // Claims of the held administrator token.
+    std::optional<QString> currentRole() const;
+    std::optional<QString> currentAdministratorId() const;
+
+    // The session flag.
+    bool hadSession() const;
+    void markHadSession();
+    void clearHadSession();
+
+    // The remembered e-mail: empty when none. Stored trimmed.
+    QString rememberedEmail() const;
+    void rememberEmail(const QString &email);
+    void forgetRememberedEmail();
+
+    // Takes a cookie that an embedded browser received into the client's jar when it belongs
+    // to the service's host (the renewal cookie set at the end of a single sign-on). Answers
+    // whether it was taken.
+    bool adoptBrowserCookie(const QNetworkCookie &cookie);
+
+private:
+    ApiClient &m_client;
+    LocalStore &m_store;
+};

@@ -1,0 +1,451 @@
+#include "app_state.h"
+
+#include "session_service.h"
+#include "token_claims.h"
+
+#include <QJsonObject>
+#include <QUrlQuery>
+
+namespace {
+
+AppState *s_instance = nullptr;
+
+const QString employeePath = QStringLiteral("/employee");
+const QString ssoKey = QStringLiteral("sso");
+const QString openOption = QStringLiteral("--open");
+
+// An address as path and query: the path always starts with a slash; a fragment is dropped.
+std::pair<QString, QString> splitAddress(QString address)
+{
+    address = address.trimmed();
+    if (const qsizetype hash = address.indexOf(QLatin1Char('#')); hash >= 0)
+        address.truncate(hash);
+    QString query;
+    if (const qsizetype mark = address.indexOf(QLatin1Char('?')); mark >= 0) {
+        query = address.mid(mark + 1);
+        address.truncate(mark);
+    }
+    if (!address.startsWith(QLatin1Char('/')))
+        address.prepend(QLatin1Char('/'));
+    return {address, query};
+}
+
+} // namespace
+
+AppState::AppState(SessionService &session, QString startAddress, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+{
+    std::tie(m_path, m_query) = splitAddress(std::move(startAddress));
+    m_root = rootFor(m_path, m_query);
+}
+
+AppState::~AppState()
+{
+    stopConsole();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void AppState::setInstance(AppState *state)
+{
+    s_instance = state;
+}
+
+AppState *AppState::instance()
+{
+    return s_instance;
+}
+
+AppState *AppState::create(QQmlEngine *, QJSEngine *)
+{
+    if (!s_instance) {
+        // Nobody built one (a view loaded on its own): the process's default, at "/".
+        s_instance = new AppState(SessionService::instance(), QStringLiteral("/"));
+        s_instance->start();
+    }
+    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
+}
+
+QString AppState::startAddressFrom(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == openOption && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (argument.startsWith(openOption + QLatin1Char('=')))
+            return argument.mid(openOption.size() + 1);
+    }
+    return QStringLiteral("/");
+}
+
+AppState::Root AppState::rootFor(const QString &path, const QString &query)
+{
+    const QString view =
+        QUrlQuery(query).queryItemValue(QStringLiteral("view"), QUrl::FullyDecoded);
+    if (view == QLatin1String("stream"))
+        return Root::Viewer;
+    QString trimmed = path;
+    while (trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    if (trimmed.endsWith(employeePath) || view == QLatin1String("employee"))
+        return Root::Employee;
+    return Root::Console;
+}
+
+QString AppState::queryValue(const QString &key) const
+{
+    return QUrlQuery(m_query).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QString AppState::address() const
+{
+    return m_query.isEmpty() ? m_path : m_path + QLatin1Char('?') + m_query;
+}
+
+QString AppState::administratorName() const
+{
+    const QString name = m_administrator.value(QStringLiteral("displayName")).toString();
+    return name.isEmpty() ? QStringLiteral("—") : name;
+}
+
+QString AppState::roleLabel() const
+{
+    QString role = m_administrator.value(QStringLiteral("role")).toString();
+    if (role.isEmpty())
+        role = m_session.currentRole().value_or(QString());
+    return role.isEmpty() ? QStringLiteral("—") : TokenClaims::roleLabel(role);
+}
+
+void AppState::setSsoPageOpener(SignInController::SsoPageOpener opener)
+{
+    m_ssoOpener = std::move(opener);
+    if (m_signIn)
+        m_signIn->setSsoPageOpener(m_ssoOpener);
+}
+
+void AppState::start()
+{
+    startRoot();
+}
+
+void AppState::openAddress(const QString &address)
+{
+    setAddress(address);
+    setRoot(rootFor(m_path, m_query));
+    startRoot();
+}
+
+void AppState::arriveAt(const QUrl &returnAddress)
+{
+    QString address = returnAddress.path(QUrl::FullyEncoded);
+    if (address.isEmpty())
+        address = QStringLiteral("/");
+    if (returnAddress.hasQuery())
+        address += QLatin1Char('?') + returnAddress.query(QUrl::FullyEncoded);
+    const auto [path, query] = splitAddress(address);
+    if (rootFor(path, query) != m_root) {
+        openAddress(address);
+        return;
+    }
+    setAddress(address);
+    handleSsoKey();
+}
+
+void AppState::ssoPageClosed()
+{
+    if (m_signIn)
+        m_signIn->ssoPageClosed();
+}
+
+void AppState::replaceQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    emit addressChanged();
+}
+
+void AppState::removeQueryKey(const QString &key)
+{
+    QUrlQuery query(m_query);
+    if (!query.hasQueryItem(key))
+        return;
+    query.removeAllQueryItems(key);
+    replaceQuery(query.query(QUrl::FullyEncoded));
+}
+
+void AppState::signOut()
+{
+    signOutAndWait();
+}
+
+void AppState::signOutEmployee()
+{
+    m_session.signOutEmployee();
+    ++m_generation;
+    setEmployee({});
+    setEmployeeState(EmployeeState::SignedOut);
+}
+
+void AppState::setAddress(const QString &address)
+{
+    const auto [path, query] = splitAddress(address);
+    if (path == m_path && query == m_query)
+        return;
+    m_path = path;
+    m_query = query;
+    emit addressChanged();
+}
+
+void AppState::setRoot(Root root)
+{
+    if (root == m_root)
+        return;
+    m_root = root;
+    emit rootChanged();
+}
+
+void AppState::setConsoleState(ConsoleState state)
+{
+    if (state == m_consoleState)
+        return;
+    m_consoleState = state;
+    emit consoleStateChanged();
+}
+
+void AppState::setSessionExpired(bool expired)
+{
+    if (expired == m_sessionExpired)
+        return;
+    m_sessionExpired = expired;
+    emit sessionExpiredChanged();
+}
+
+void AppState::setAdministrator(const QVariantMap &record)
+{
+    m_administrator = record;
+    emit administratorChanged();
+}
+
+void AppState::setEmployeeState(EmployeeState state)
+{
+    if (state == m_employeeState)
+        return;
+    m_employeeState = state;
+    emit employeeStateChanged();
+}
+
+void AppState::setEmployee(const QVariantMap &record)
+{
+    m_employee = record;
+    emit employeeChanged();
+}
+
+void AppState::startRoot()
+{
+    ++m_generation;
+    if (m_root != Root::Console)
+        stopConsole();
+
+    switch (m_root) {
+    case Root::Console:
+        if (!m_listening) {
+            // Every failed renewal lands here, possibly several times in a row.
+            const QPointer<AppState> self(this);
+            m_session.client().setSessionExpiredListener([self] {
+                if (self)
+                    self->handleSessionExpired();
+            });
+            m_listening = true;
+        }
+        setAdministrator({});
+        setConsoleState(ConsoleState::Restoring);
+        dropSignIn();
+        restoreSession();
+        break;
+    case Root::Employee:
+        if (m_session.client().hasEmployeeToken()) {
+            loadEmployee();
+        } else {
+            setEmployee({});
+            setEmployeeState(EmployeeState::SignedOut);
+        }
+        break;
+    case Root::Viewer:
+        break;
+    }
+}
+
+void AppState::stopConsole()
+{
+    if (m_listening) {
+        m_session.client().clearSessionExpiredListener();
+        m_listening = false;
+    }
+    dropSignIn();
+}
+
+void AppState::showSignIn()
+{
+    auto *controller = new SignInController(m_session, this);
+    controller->setSsoPageOpener(m_ssoOpener);
+    if (m_sessionExpired)
+        controller->showSessionExpired();
+    connect(controller, &SignInController::administratorSignedIn, this,
+            &AppState::onAdministratorSignedIn);
+    connect(controller, &SignInController::employeeSignedIn, this,
+            [this] { openAddress(employeePath); });
+    connect(controller, &SignInController::ssoReturnHandled, this,
+            [this] { removeQueryKey(ssoKey); });
+    // Swapped without a gap, so the screen always has a controller to show.
+    SignInController *previous = m_signIn;
+    m_signIn = controller;
+    emit signInChanged();
+    if (previous) {
+        previous->disconnect(this);
+        previous->deleteLater();
+    }
+    controller->start();
+    handleSsoKey();
+}
+
+void AppState::dropSignIn()
+{
+    if (!m_signIn)
+        return;
+    SignInController *controller = m_signIn;
+    m_signIn = nullptr;
+    controller->disconnect(this);
+    controller->deleteLater();
+    emit signInChanged();
+}
+
+void AppState::handleSessionExpired()
+{
+    // Signing out ends the session anyway; it is not an expiry.
+    if (m_signingOut || m_root != Root::Console)
+        return;
+    setSessionExpired(true);
+    m_session.clearHadSession();
+    setAdministrator({});
+    switch (m_consoleState) {
+    case ConsoleState::SignedIn:
+        ++m_generation;
+        setConsoleState(ConsoleState::SignedOut);
+        showSignIn();
+        break;
+    case ConsoleState::SignedOut:
+        if (m_signIn)
+            m_signIn->showSessionExpired();
+        break;
+    case ConsoleState::Restoring:
+        break; // the restore ends on the sign-in screen, which then shows the notice
+    }
+}
+
+void AppState::onAdministratorSignedIn()
+{
+    ++m_generation;
+    setSessionExpired(false);
+    setConsoleState(ConsoleState::SignedIn);
+    dropSignIn();
+    loadAdministratorRecord();
+}
+
+void AppState::handleSsoKey()
+{
+    if (m_root != Root::Console || m_consoleState != ConsoleState::SignedOut || !m_signIn)
+        return;
+    const QString value = queryValue(ssoKey);
+    if (!value.isEmpty())
+        m_signIn->handleSsoReturn(value);
+}
+
+QCoro::Task<> AppState::restoreSession()
+{
+    const QPointer<AppState> self(this);
+    const quint64 generation = m_generation;
+    SessionService &session = m_session;
+    std::optional<QJsonObject> record;
+    QString failure;
+    try {
+        record = co_await session.restoreAdministratorSession();
+    } catch (const UserError &error) {
+        failure = error.message();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (record) {
+        setSessionExpired(false);
+        setAdministrator(record->toVariantMap());
+        setConsoleState(ConsoleState::SignedIn);
+        co_return;
+    }
+    setConsoleState(ConsoleState::SignedOut);
+    showSignIn();
+    // The service could not be reached: say so rather than leave the user guessing.
+    if (!failure.isEmpty() && m_signIn)
+        m_signIn->showError(failure);
+}
+
+QCoro::Task<> AppState::signOutAndWait()
+{
+    if (m_consoleState != ConsoleState::SignedIn || m_signingOut)
+        co_return;
+    const QPointer<AppState> self(this);
+    m_signingOut = true;
+    emit signingOutChanged();
+    SessionService &session = m_session;
+    co_await session.signOutAdministrator();
+    if (!self)
+        co_return;
+    m_signingOut = false;
+    emit signingOutChanged();
+    if (m_root != Root::Console)
+        co_return;
+    ++m_generation;
+    setSessionExpired(false);
+    setAdministrator({});
+    setConsoleState(ConsoleState::SignedOut);
+    showSignIn();
+}
+
+QCoro::Task<> AppState::loadEmployee()
+{
+    const QPointer<AppState> self(this);
+    const quint64 generation = m_generation;
+    setEmployeeState(EmployeeState::Loading);
+    SessionService &session = m_session;
+    std::optional<QJsonObject> record;
+    try {
+        record = co_await session.loadEmployeeRecord();
+    } catch (const UserError &) {
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (!record) {
+        // A token the service no longer accepts ends the employee session without a message.
+        session.signOutEmployee();
+        setEmployee({});
+        setEmployeeState(EmployeeState::SignedOut);
+        co_return;
+    }
+    setEmployee(record->toVariantMap());
+    setEmployeeState(EmployeeState::SignedIn);
+}
+
+QCoro::Task<> AppState::loadAdministratorRecord()
+{
+    const QPointer<AppState> self(this);
+    const quint64 generation = m_generation;
+    SessionService &session = m_session;
+    try {
+        const QJsonObject record = co_await session.loadAdministratorRecord();
+        if (self && generation == m_generation)
+            setAdministrator(record.toVariantMap());
+    } catch (const UserError &) {
+        // The frame shows the role from the token until the record can be had.
+    }
+}

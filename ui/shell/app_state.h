@@ -1,0 +1,148 @@
+#pragma once
+
+#include "sign_in_controller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+class SessionService;
+
+// The main window's state: its address (path and query), which root it shows (console,
+// employee workspace or viewer), and the two kinds of session that decide what each root
+// shows. The root is chosen when an address is loaded: at start, and when the window is sent
+// to another address (an employee's sign-in sends it to /employee).
+class AppState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(QString path READ path NOTIFY addressChanged)
+    Q_PROPERTY(QString query READ query NOTIFY addressChanged)
+    Q_PROPERTY(Root root READ root NOTIFY rootChanged)
+    Q_PROPERTY(ConsoleState consoleState READ consoleState NOTIFY consoleStateChanged)
+    Q_PROPERTY(bool sessionExpired READ sessionExpired NOTIFY sessionExpiredChanged)
+    Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
+    Q_PROPERTY(SignInController *signIn READ signIn NOTIFY signInChanged)
+    Q_PROPERTY(QVariantMap administrator READ administrator NOTIFY administratorChanged)
+    Q_PROPERTY(QString administratorName READ administratorName NOTIFY administratorChanged)
+    Q_PROPERTY(QString roleLabel READ roleLabel NOTIFY administratorChanged)
+    Q_PROPERTY(EmployeeState employeeState READ employeeState NOTIFY employeeStateChanged)
+    Q_PROPERTY(QVariantMap employee READ employee NOTIFY employeeChanged)
+
+public:
+    enum class Root { Console, Employee, Viewer };
+    Q_ENUM(Root)
+    enum class ConsoleState { Restoring, SignedOut, SignedIn };
+    Q_ENUM(ConsoleState)
+    enum class EmployeeState { Loading, SignedOut, SignedIn };
+    Q_ENUM(EmployeeState)
+
+    AppState(SessionService &session, QString startAddress, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // The process's state, set by whoever builds the window (the host, a test); the QML
+    // singleton hands out this one.
+    static void setInstance(AppState *state);
+    static AppState *instance();
+    static AppState *create(QQmlEngine *, QJSEngine *);
+
+    // The start address that the arguments ask for ("--open PATH" or "--open=PATH"), else "/".
+    static QString startAddressFrom(const QStringList &arguments);
+    // The root an address opens: the viewer when `view` is "stream"; the employee workspace
+    // when the path, without trailing slashes, ends with "/employee" or `view` is "employee";
+    // otherwise the console.
+    static Root rootFor(const QString &path, const QString &query);
+
+    QString path() const { return m_path; }
+    QString query() const { return m_query; }
+    // The value of a query key, empty when absent.
+    Q_INVOKABLE QString queryValue(const QString &key) const;
+    QString address() const;
+
+    Root root() const { return m_root; }
+    ConsoleState consoleState() const { return m_consoleState; }
+    bool sessionExpired() const { return m_sessionExpired; }
+    bool signingOut() const { return m_signingOut; }
+    SignInController *signIn() const { return m_signIn; }
+    QVariantMap administrator() const { return m_administrator; }
+    QString administratorName() const;
+    QString roleLabel() const;
+    EmployeeState employeeState() const { return m_employeeState; }
+    QVariantMap employee() const { return m_employee; }
+
+    // Where the sign-in screen sends single sign-on; without one it cannot start.
+    void setSsoPageOpener(SignInController::SsoPageOpener opener);
+
+    // Shows the start address's root and runs its start (session restore and so on).
+    void start();
+
+    // Loads an address in this window: its root is chosen anew and started.
+    Q_INVOKABLE void openAddress(const QString &address);
+    // The identity provider sent the window back to the console's address (with `sso`).
+    void arriveAt(const QUrl &returnAddress);
+    // The identity provider's window closed before sending the window back.
+    void ssoPageClosed();
+
+    // Replaces the query of the current address, keeping the path (no new page load).
+    void replaceQuery(const QString &query);
+    void removeQueryKey(const QString &key);
+
+    Q_INVOKABLE void signOut();
+    Q_INVOKABLE void signOutEmployee();
+
+    QCoro::Task<> restoreSession();
+    QCoro::Task<> signOutAndWait();
+    QCoro::Task<> loadEmployee();
+
+signals:
+    void addressChanged();
+    void rootChanged();
+    void consoleStateChanged();
+    void sessionExpiredChanged();
+    void signingOutChanged();
+    void signInChanged();
+    void administratorChanged();
+    void employeeStateChanged();
+    void employeeChanged();
+
+private:
+    void setAddress(const QString &address);
+    void setRoot(Root root);
+    void setConsoleState(ConsoleState state);
+    void setSessionExpired(bool expired);
+    void setAdministrator(const QVariantMap &record);
+    void setEmployeeState(EmployeeState state);
+    void setEmployee(const QVariantMap &record);
+    void startRoot();
+    void stopConsole();
+    void showSignIn();
+    void dropSignIn();
+    void handleSessionExpired();
+    void onAdministratorSignedIn();
+    void handleSsoKey();
+    QCoro::Task<> loadAdministratorRecord();
+
+    SessionService &m_session;
+    QString m_path;
+    QString m_query;
+    Root m_root = Root::Console;
+    ConsoleState m_consoleState = ConsoleState::Restoring;
+    bool m_sessionExpired = false;
+    bool m_signingOut = false;
+    QPointer<SignInController> m_signIn;
+    QVariantMap m_administrator;
+    EmployeeState m_employeeState = EmployeeState::Loading;
+    QVariantMap m_employee;
+    SignInController::SsoPageOpener m_ssoOpener;
+    // Bumped whenever a root starts or a session ends, so late answers are dropped.
+    quint64 m_generation = 0;
+    bool m_listening = false;
+};
