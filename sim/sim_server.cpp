@@ -43,6 +43,7 @@ SimServer::SimServer(SimConfig config, QObject *parent)
                                    *m_adminSignIns,
                                    *m_employeeSignIns,
                                    *m_outbox,
+                                   nullptr,
                                    0,
                                    {},
                                    {}});
