@@ -3,6 +3,7 @@
 #include "archive_store.h"
 #include "command_dispatcher.h"
 #include "command_host.h"
+#include "design_fonts.h"
 #include "desktop_bridge.h"
 #include "host_window.h"
 #include "platform/platform.h"
@@ -16,6 +17,7 @@
 
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 namespace {
 
@@ -68,6 +70,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
 
     QQmlEngine engine;
+    DesignFonts::prepareEngine(engine);
     QQuickView window(&engine, nullptr);
     window.setObjectName(AppConfig::windowLabel);
     window.setTitle(AppConfig::windowTitle);
