@@ -186,6 +186,8 @@ int main(int argc, char *argv[])
         return 1;
     window->resize(width, height > 0 ? height : (item ? 800 : window->height()));
     window->show();
+    // Focused controls draw their focus the way they would in the active window.
+    window->requestActivate();
     settle(wait);
     // The view's own height is known once it has been laid out.
     if (height == 0 && item) {

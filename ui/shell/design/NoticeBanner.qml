@@ -50,8 +50,10 @@ Rectangle {
         onTriggered: root.dismissed()
     }
     // A new notice gets its full time.
-    onTextChanged: autoTimer.restart()
-    onToneChanged: autoTimer.restart()
+    onTextChanged: {
+        if (autoTimer.running)
+            autoTimer.restart()
+    }
 
     RowLayout {
         id: row
