@@ -2,6 +2,7 @@
 #include "app_state.h"
 #include "archive_state.h"
 #include "archive_store.h"
+#include "bridge_transport.h"
 #include "command_dispatcher.h"
 #include "command_host.h"
 #include "desktop_bridge.h"
@@ -26,28 +27,7 @@
 
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
-
-namespace {
-
-// Carries the user interface's bridge calls to the command host.
-BridgeTransport commandTransport(CommandHost &commands)
-{
-    return [&commands](BridgeCall call, std::function<void(BridgeReply)> done) {
-        CommandRequest request;
-        request.command = call.command;
-        if (call.body)
-            request.payload = *call.body;
-        else
-            request.payload = call.args;
-        for (const auto &[name, value] : call.headers)
-            request.headers.insert(name.toLower(), value);
-        commands.call(std::move(request), [done](const CommandOutcome &outcome) {
-            done({outcome.ok, outcome.value, outcome.ok ? QJsonValue() : outcome.error});
-        });
-    };
-}
-
-} // namespace
+Q_IMPORT_QML_PLUGIN(VeltraTeam_MediaPlugin)
 
 int main(int argc, char *argv[])
 {

@@ -78,12 +78,23 @@ int main(int argc, char *argv[])
         QStringLiteral("Where single sign-on sends the console back to (default "
                        "veltrateam://app/)."),
         QStringLiteral("URL"));
+    const QCommandLineOption testHooksOption(
+        QStringLiteral("test-hooks"),
+        QStringLiteral("Add what out-of-process tests steer the service with (the hub method Ping, "
+                       "/api/test-hooks/…). Not for demos."));
+    const QCommandLineOption testFaultsOption(
+        QStringLiteral("test-faults"),
+        QStringLiteral("Serve /api/test/media-archive/items and /faults, which add media and "
+                       "switch on faults (tests and benchmarks only)."));
     parser.addOptions({portOption, dataOption, seedOption, tokenLifetimeOption,
-                       employeeTokenLifetimeOption, secretFileOption, returnUrlOption});
+                       employeeTokenLifetimeOption, secretFileOption, returnUrlOption,
+                       testHooksOption, testFaultsOption});
     parser.process(app);
 
     sim::SimConfig config;
     config.dataFile = parser.value(dataOption);
+    config.testHooks = parser.isSet(testHooksOption);
+    config.testFaults = parser.isSet(testFaultsOption);
 
     const QString seed = parser.value(seedOption);
     if (seed == QLatin1String("demo"))

@@ -27,6 +27,12 @@ struct SimConfig
     int passwordIterations = 10000;
     int maxFailedSignIns = 5; // per e-mail and window before 429
     int signInWindowSeconds = 60;
+    // Test-only additions: the hub method Ping and the /api/test-hooks/ endpoints.
+    bool testHooks = false;
+    // Storage the service has for uploaded media; intake pauses when less than a tenth is free.
+    qint64 mediaStorageBytes = 50LL << 30;
+    // Serves /api/test/… to add media and switch on faults (tests and benchmarks only).
+    bool testFaults = false;
 };
 
 } // namespace sim

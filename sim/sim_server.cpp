@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/migrations.h"
 #include "http/router.h"
+#include "hub/monitor_hub.h"
 #include "outbox.h"
 #include "sim_context.h"
 #include "sim_log.h"
@@ -35,16 +36,36 @@ SimServer::SimServer(SimConfig config, QObject *parent)
     m_employeeSignIns =
         std::make_unique<RateLimiter>(m_config.maxFailedSignIns, m_config.signInWindowSeconds);
     m_outbox = std::make_unique<Outbox>(*m_db, m_clock);
-    m_context.reset(new SimContext{m_config, m_clock, *m_db, *m_sessions, *m_adminSignIns,
-                                   *m_employeeSignIns, *m_outbox});
+    m_context.reset(new SimContext{m_config,
+                                   m_clock,
+                                   *m_db,
+                                   *m_sessions,
+                                   *m_adminSignIns,
+                                   *m_employeeSignIns,
+                                   *m_outbox,
+                                   nullptr,
+                                   0,
+                                   {},
+                                   {}});
     m_router = std::make_unique<Router>(*m_sessions);
 
     installAdminAuthApi(*m_router, *m_context);
     installAdministratorsApi(*m_router, *m_context);
     installSsoApi(*m_router, *m_context);
     installEmployeeAuthApi(*m_router, *m_context);
+    if (m_config.testHooks)
+        installTestHooksApi(*m_router, *m_context);
+    installMediaArchiveApi(*m_router, *m_context);
 
     m_http = std::make_unique<QHttpServer>();
+    m_hub = std::make_unique<MonitorHub>(*m_sessions);
+    m_context->hub = m_hub.get();
+    m_hub->install(*m_http, *m_router);
+    if (m_config.testHooks) {
+        m_hub->addMethod(
+            QStringLiteral("Ping"), 1,
+            [](const HubCaller &, const QJsonArray &arguments) { return arguments.first(); });
+    }
     m_http->setMissingHandler(
         [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
             QHttpServerResponse response = m_router->dispatch(request);
@@ -55,7 +76,11 @@ SimServer::SimServer(SimConfig config, QObject *parent)
         });
 }
 
-SimServer::~SimServer() = default;
+SimServer::~SimServer()
+{
+    // The hub's sockets go before the server that handed them over.
+    m_hub.reset();
+}
 
 quint16 SimServer::listen(quint16 port)
 {

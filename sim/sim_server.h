@@ -15,6 +15,7 @@ namespace sim {
 
 class Database;
 class JwtCodec;
+class MonitorHub;
 class Outbox;
 class RateLimiter;
 class Router;
@@ -45,6 +46,7 @@ public:
     // Areas add their routes here.
     Router &router() { return *m_router; }
     SimContext &context() { return *m_context; }
+    MonitorHub &hub() { return *m_hub; }
 
 private:
     SimConfig m_config;
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<SimContext> m_context;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<QHttpServer> m_http;
+    std::unique_ptr<MonitorHub> m_hub;
     SeedReport m_seedReport;
 };
 

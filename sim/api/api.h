@@ -10,5 +10,8 @@ void installAdminAuthApi(Router &router, SimContext &ctx);
 void installAdministratorsApi(Router &router, SimContext &ctx);
 void installSsoApi(Router &router, SimContext &ctx);
 void installEmployeeAuthApi(Router &router, SimContext &ctx);
+// Only when the service runs with test hooks.
+void installTestHooksApi(Router &router, SimContext &ctx);
+void installMediaArchiveApi(Router &router, SimContext &ctx);
 
 } // namespace sim

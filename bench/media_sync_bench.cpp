@@ -1,0 +1,276 @@
+// A full pass of the media archive sync against the stand-in service (its own process), and
+// the same transfer done the plain way (download, write + flush + rename, no receipts), with
+// files/s, MB/s, their ratio and the longest time the UI thread was kept from running.
+//
+//   bench_media_sync [--dir DIR] [--clips N] [--clip-mb N] [--pictures N] [--picture-kb N]
+
+#include "api_client.h"
+#include "archive_state.h"
+#include "archive_store.h"
+#include "bridge_transport.h"
+#include "command_dispatcher.h"
+#include "command_host.h"
+#include "desktop_bridge.h"
+#include "media_archive_sync.h"
+#include "platform/platform.h"
+#include "stored_settings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+class NoAutostart final : public platform::Autostart
+{
+public:
+    bool isEnabled() override { return false; }
+    void setEnabled(bool) override {}
+};
+
+class NoPicker final : public FolderPicker
+{
+public:
+    void pick(const QString &, std::function<void(std::optional<QString>)> done) override
+    {
+        done(std::nullopt);
+    }
+};
+
+// The longest gap between ticks of a 1 ms timer on this thread.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worst = std::max(m_worst, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_worst = 0;
+        m_timer.start();
+    }
+    double stopMs()
+    {
+        m_timer.stop();
+        return double(m_worst) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// Runs a task to its end in a local event loop (a benchmark, not the console).
+template<typename T> T await(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr failure;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            result.emplace(co_await task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        loop.quit();
+    }();
+    if (!result && !failure)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+QCoro::Task<int> signIn(ApiClient *api)
+{
+    QJsonObject credentials{
+        {QStringLiteral("email"), QStringLiteral("avery.stone@northwind.example")},
+        {QStringLiteral("password"), QStringLiteral("SuperDemo-1")}};
+    RequestOptions options = RequestOptions::json(QByteArrayLiteral("POST"), credentials);
+    const ApiResponse r =
+        co_await api->send(QStringLiteral("/api/auth/login"), options, RequestTraits{});
+    api->setAccessToken(
+        QJsonDocument::fromJson(r.body).object().value(QStringLiteral("accessToken")).toString());
+    co_return r.status;
+}
+
+QCoro::Task<int> addMedia(ApiClient *api, QString kind, int count, qint64 size)
+{
+    QJsonObject body{{QStringLiteral("kind"), kind},
+                     {QStringLiteral("count"), count},
+                     {QStringLiteral("sizeBytes"), double(size)}};
+    RequestOptions options = RequestOptions::json(QByteArrayLiteral("POST"), body);
+    const ApiResponse r = co_await api->send(QStringLiteral("/api/test/media-archive/items"),
+                                             options, RequestTraits{});
+    co_return r.status;
+}
+
+// The plain way: list, then download and write each file in turn; nothing is confirmed.
+QCoro::Task<qint64> plainTransfer(ApiClient *api, QString kind, QString dir)
+{
+    QDir().mkpath(dir);
+    qint64 bytes = 0;
+    QString cursor;
+    int n = 0;
+    do {
+        QString path = QStringLiteral("/api/media-archive/pending?kind=%1&limit=100").arg(kind);
+        if (!cursor.isEmpty())
+            path += QStringLiteral("&cursor=") + cursor;
+        const ApiResponse page = co_await api->apiFetch(path);
+        const QJsonObject o = QJsonDocument::fromJson(page.body).object();
+        for (const QJsonValue &v : o.value(QStringLiteral("items")).toArray()) {
+            const ApiResponse file = co_await api->apiFetch(
+                v.toObject().value(QStringLiteral("downloadPath")).toString());
+            const QString target = QDir(dir).filePath(QStringLiteral("f%1").arg(n++));
+            QFile f(target + QStringLiteral(".part"));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+                f.write(file.body) != file.body.size())
+                qFatal("plain write failed");
+            platform::syncFile(f);
+            f.close();
+            if (std::rename(QFile::encodeName(f.fileName()).constData(),
+                            QFile::encodeName(target).constData()) != 0)
+                qFatal("plain rename failed");
+            bytes += file.body.size();
+        }
+        cursor = o.value(QStringLiteral("nextCursor")).toString();
+    } while (!cursor.isEmpty());
+    co_return bytes;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption(
+        {QStringLiteral("dir"), QStringLiteral("Folder to write into."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("clips"), QStringLiteral("Number of clips (200)."),
+                      QStringLiteral("n"), QStringLiteral("200")});
+    parser.addOption({QStringLiteral("clip-mb"), QStringLiteral("Clip size in MB (20)."),
+                      QStringLiteral("n"), QStringLiteral("20")});
+    parser.addOption({QStringLiteral("pictures"), QStringLiteral("Number of pictures (5000)."),
+                      QStringLiteral("n"), QStringLiteral("5000")});
+    parser.addOption({QStringLiteral("picture-kb"), QStringLiteral("Picture size in KB (200)."),
+                      QStringLiteral("n"), QStringLiteral("200")});
+    parser.process(app);
+
+    std::unique_ptr<QTemporaryDir> temp;
+    QString root = parser.value(QStringLiteral("dir"));
+    if (root.isEmpty()) {
+        temp = std::make_unique<QTemporaryDir>(
+            QDir::current().filePath(QStringLiteral("bench-media-XXXXXX")));
+        root = temp->path();
+    }
+
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::SeparateChannels);
+    sim.setStandardErrorFile(QProcess::nullDevice());
+    sim.start(QStringLiteral(VELTRATEAM_SIM),
+              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+               QStringLiteral("empty"), QStringLiteral("--test-faults")});
+    if (!sim.waitForStarted() || !sim.waitForReadyRead(20000))
+        qFatal("the stand-in service did not start");
+    const QString first = QString::fromUtf8(sim.readLine()).trimmed();
+    const QString url = first.section(QLatin1Char(' '), -1);
+
+    ArchiveState state;
+    StoredSettings settings(QDir(root).filePath(QStringLiteral("appdata")));
+    ArchiveStore store(state, settings);
+    NoAutostart autostart;
+    NoPicker picker;
+    CommandDispatcher dispatcher(store, autostart, [] { return QStringLiteral("BENCH"); });
+    CommandHost host(dispatcher, picker);
+    store.setFolder(QDir(root).filePath(QStringLiteral("archive")));
+    DesktopBridge bridge;
+    bridge.setTransport(commandTransport(host));
+    ApiClient api(url);
+    if (await(signIn(&api)) != 200)
+        qFatal("sign-in failed");
+    MediaArchiveSync sync(&api, &bridge);
+    await([](MediaArchiveSync *engine) -> QCoro::Task<int> {
+        co_await engine->start();
+        co_return 0;
+    }(&sync));
+    sync.stop(); // passes are started by hand below
+
+    struct Batch
+    {
+        const char *label;
+        QString kind;
+        int count;
+        qint64 size;
+    };
+    const Batch batches[] = {
+        {"clips", QStringLiteral("Recording"), parser.value(QStringLiteral("clips")).toInt(),
+         parser.value(QStringLiteral("clip-mb")).toLongLong() * 1024 * 1024},
+        {"pictures", QStringLiteral("Screenshot"), parser.value(QStringLiteral("pictures")).toInt(),
+         parser.value(QStringLiteral("picture-kb")).toLongLong() * 1024},
+    };
+
+    std::printf("%-9s %6s %9s | %9s %9s %9s | %9s %9s | %6s %6s\n", "files", "count", "size",
+                "sync f/s", "sync MB/s", "stall ms", "plain f/s", "plain MB/s", "ratio", "stall");
+    for (const Batch &b : batches) {
+        if (b.count <= 0)
+            continue;
+        if (await(addMedia(&api, b.kind, b.count, b.size)) != 200)
+            qFatal("could not add media");
+
+        StallMeter meter;
+        meter.start();
+        QElapsedTimer t;
+        t.start();
+        const qint64 plainBytes =
+            await(plainTransfer(&api, b.kind, QDir(root).filePath(QStringLiteral("plain"))));
+        const double plainSeconds = double(t.nsecsElapsed()) / 1e9;
+        const double plainStall = meter.stopMs();
+        QDir(QDir(root).filePath(QStringLiteral("plain"))).removeRecursively();
+
+        meter.start();
+        t.restart();
+        const int saved = await(sync.runPass());
+        const double syncSeconds = double(t.nsecsElapsed()) / 1e9;
+        const double syncStall = meter.stopMs();
+        if (saved != b.count || !sync.lastError().isEmpty())
+            qFatal("the pass saved %d of %d: %s", saved, b.count, qPrintable(sync.lastError()));
+        QDir(QDir(root).filePath(QStringLiteral("archive"))).removeRecursively();
+
+        const double mb = double(plainBytes) / (1024.0 * 1024.0);
+        const double syncRate = double(b.count) / syncSeconds;
+        const double plainRate = double(b.count) / plainSeconds;
+        std::printf("%-9s %6d %7.0fKB | %9.1f %9.1f %9.1f | %9.1f %9.1f | %6.2f %6.1f\n", b.label,
+                    b.count, double(b.size) / 1024.0, syncRate, mb / syncSeconds, syncStall,
+                    plainRate, mb / plainSeconds, syncRate / plainRate, plainStall);
+        std::fflush(stdout);
+    }
+    sim.kill();
+    sim.waitForFinished();
+    return 0;
+}

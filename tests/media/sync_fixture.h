@@ -1,0 +1,129 @@
+#pragma once
+
+#include "api_client.h"
+#include "archive_state.h"
+#include "archive_store.h"
+#include "bridge_transport.h"
+#include "command_dispatcher.h"
+#include "command_host.h"
+#include "db/database.h"
+#include "desktop_bridge.h"
+#include "media_archive_sync.h"
+#include "model/media_items.h"
+#include "platform/platform.h"
+#include "sim_context.h"
+#include "sim_server.h"
+#include "stored_settings.h"
+#include "task_wait.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace mediatest {
+
+class NoAutostart final : public platform::Autostart
+{
+public:
+    bool on = false;
+    bool isEnabled() override { return on; }
+    void setEnabled(bool enabled) override { on = enabled; }
+};
+
+// Answers the folder a test put in `answer` (nullopt: cancelled).
+class ScriptedPicker final : public FolderPicker
+{
+public:
+    std::optional<QString> answer;
+    void pick(const QString &, std::function<void(std::optional<QString>)> done) override
+    {
+        done(answer);
+    }
+};
+
+inline sim::SimConfig simConfig()
+{
+    sim::SimConfig config;
+    config.passwordIterations = 1000;
+    config.testFaults = true;
+    return config;
+}
+
+// The stand-in service in this process with no media, the real host's command path over a
+// temporary archive folder, a bridge on it, a signed-in API client, and an engine.
+struct SyncFixture
+{
+    sim::SimServer server{simConfig()};
+    QTemporaryDir appData;
+    QTemporaryDir archiveRoot;
+    QString archive = archiveRoot.path() + QStringLiteral("/Archive");
+    ArchiveState state;
+    StoredSettings settings{appData.path()};
+    quint64 freeBytes = 100ULL << 30;
+    ArchiveStore store{state, settings, [this](const QString &) { return freeBytes; }};
+    NoAutostart autostart;
+    CommandDispatcher dispatcher{store, autostart, [] { return QStringLiteral("WS-TEST"); }};
+    ScriptedPicker picker;
+    CommandHost commands{dispatcher, picker};
+    DesktopBridge bridge;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<MediaArchiveSync> sync;
+
+    SyncFixture()
+    {
+        server.listen(0);
+        server.database().exec(QStringLiteral("DELETE FROM media_items"));
+        bridge.setTransport(commandTransport(commands));
+        api = std::make_unique<ApiClient>(server.baseUrl().toString());
+        signIn();
+        sync = std::make_unique<MediaArchiveSync>(api.get(), &bridge);
+        sync->setTimeZone(QTimeZone::utc());
+    }
+
+    void signIn()
+    {
+        QJsonObject credentials{
+            {QStringLiteral("email"), QStringLiteral("avery.stone@northwind.example")},
+            {QStringLiteral("password"), QStringLiteral("SuperDemo-1")}};
+        RequestOptions options = RequestOptions::json(QByteArrayLiteral("POST"), credentials);
+        const ApiResponse r = testsupport::waitFor(
+            api->send(QStringLiteral("/api/auth/login"), options, RequestTraits{}));
+        api->setAccessToken(QJsonDocument::fromJson(r.body)
+                                .object()
+                                .value(QStringLiteral("accessToken"))
+                                .toString());
+    }
+
+    void chooseArchive() { store.setFolder(archive); }
+
+    sim::SimContext &ctx() { return server.context(); }
+    sim::MediaJournal &journal() { return server.context().mediaJournal; }
+
+    // Adds pending files through the service's test endpoint; answers their keys.
+    QStringList addMedia(QJsonObject spec)
+    {
+        QJsonObject body = spec;
+        RequestOptions options = RequestOptions::json(QByteArrayLiteral("POST"), body);
+        const ApiResponse r = testsupport::waitFor(
+            api->send(QStringLiteral("/api/test/media-archive/items"), options, RequestTraits{}));
+        QStringList keys;
+        for (const QJsonValue &v :
+             QJsonDocument::fromJson(r.body).object().value(QStringLiteral("keys")).toArray())
+            keys.append(v.toString());
+        return keys;
+    }
+
+    QList<sim::MediaItem> items() { return sim::MediaItemStore(server.database()).all(); }
+    int pendingCount()
+    {
+        int n = 0;
+        for (const sim::MediaItem &m : items())
+            n += m.savedUtc.isValid() ? 0 : 1;
+        return n;
+    }
+};
+
+} // namespace mediatest
