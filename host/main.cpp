@@ -5,6 +5,7 @@
 #include "bridge_transport.h"
 #include "command_dispatcher.h"
 #include "command_host.h"
+#include "design_fonts.h"
 #include "desktop_bridge.h"
 #include "host_window.h"
 #include "platform/platform.h"
@@ -28,6 +29,7 @@
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 int main(int argc, char *argv[])
 {
@@ -76,6 +78,7 @@ int main(int argc, char *argv[])
     AppState::setInstance(&state);
 
     QQmlEngine engine;
+    DesignFonts::prepareEngine(engine);
     QQuickView window(&engine, nullptr);
     window.setObjectName(AppConfig::windowLabel);
     window.setTitle(AppConfig::windowTitle);

@@ -61,7 +61,7 @@ void TestDesktopBridge::withoutHostNothingIsCalled_data()
 void TestDesktopBridge::withoutHostNothingIsCalled()
 {
     QFETCH(QString, method);
-    DesktopBridge bridge;
+    DesktopBridge bridge(nullptr);
     QVERIFY(!bridge.isAvailable());
     QString error;
     if (method == QLatin1String("getFolder"))
@@ -102,7 +102,7 @@ void TestDesktopBridge::failureMessages()
     QFETCH(QJsonValue, failure);
     QFETCH(QString, message);
     FakeHost host;
-    DesktopBridge bridge;
+    DesktopBridge bridge(nullptr);
     bridge.setTransport(host.transport());
     host.next = {false, QJsonValue(), failure};
     try {
@@ -117,7 +117,7 @@ void TestDesktopBridge::failureMessages()
 void TestDesktopBridge::writeFileSendsRawBytesAndEncodedPath()
 {
     FakeHost host;
-    DesktopBridge bridge;
+    DesktopBridge bridge(nullptr);
     bridge.setTransport(host.transport());
     host.next = {true, QJsonObject{{"size", 3}, {"sha256", "ab"}, {"path", "/a/b"}}, {}};
 
@@ -140,7 +140,7 @@ void TestDesktopBridge::writeFileSendsRawBytesAndEncodedPath()
 void TestDesktopBridge::writeFileFailureIsPrefixed()
 {
     FakeHost host;
-    DesktopBridge bridge;
+    DesktopBridge bridge(nullptr);
     bridge.setTransport(host.transport());
     host.next = {false, QJsonValue(), QJsonValue("no archive folder chosen")};
     QCOMPARE(failureOf(bridge.writeFile(QStringLiteral("a.png"), "x")),
@@ -154,7 +154,7 @@ void TestDesktopBridge::writeFileFailureIsPrefixed()
 void TestDesktopBridge::results()
 {
     FakeHost host;
-    DesktopBridge bridge;
+    DesktopBridge bridge(nullptr);
     bridge.setTransport(host.transport());
 
     host.next = {true, QJsonValue(), {}};

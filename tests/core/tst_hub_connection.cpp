@@ -43,6 +43,7 @@ HubConnection::Timing quickTiming()
 {
     HubConnection::Timing timing;
     timing.reconnectDelays = {0ms, 60ms, 120ms};
+    timing.handshakeTimeout = 200ms;
     return timing;
 }
 
@@ -438,6 +439,9 @@ void TestHubConnection::refusedStart_data()
     QTest::newRow("handshake error")
         << Answer{} << std::optional<QByteArray>("{\"error\":\"Protocol not supported.\"}")
         << "The live service refused the handshake: Protocol not supported.";
+    QTest::newRow("handshake never answered")
+        << Answer{} << HandshakeAnswer{}
+        << "The live service did not answer the handshake in time.";
     QTest::newRow("handshake garbage") << Answer{} << std::optional<QByteArray>("nonsense")
                                        << "The live service answered the handshake with "
                                           "something unreadable.";

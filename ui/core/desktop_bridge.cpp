@@ -44,7 +44,7 @@ DesktopBridge::DesktopBridge(QObject *parent)
 
 DesktopBridge *DesktopBridge::instance()
 {
-    static DesktopBridge *bridge = new DesktopBridge;
+    static DesktopBridge *bridge = new DesktopBridge(nullptr);
     return bridge;
 }
 

@@ -51,7 +51,9 @@ class DesktopBridge : public QObject
     Q_PROPERTY(bool available READ isAvailable NOTIFY availableChanged)
 
 public:
-    explicit DesktopBridge(QObject *parent = nullptr);
+    // No default argument: Qt 6.4 builds its own instance of a default-constructible singleton
+    // instead of calling create().
+    explicit DesktopBridge(QObject *parent);
 
     // The process's bridge; the host installs its transport at start-up.
     static DesktopBridge *instance();

@@ -247,9 +247,10 @@ void HubConnection::send(const QString &target, const QJsonArray &arguments)
                 {QStringLiteral("arguments"), arguments}});
 }
 
-void HubConnection::ensureCurrent(const QPointer<HubConnection> &self, quint64 generation) const
+void HubConnection::ensureCurrent(const QPointer<HubConnection> &self, quint64 generation)
 {
-    if (!self || generation != m_generation)
+    // Static: the object may be gone, and nothing may be called on it then.
+    if (!self || generation != self->m_generation)
         throw UserError(stoppedText());
 }
 
@@ -486,13 +487,13 @@ void HubConnection::onSocketClosed()
 {
     if (!m_socket)
         return;
-    const QString reason =
-        m_socket->closeReason().isEmpty() ? m_socket->errorString() : m_socket->closeReason();
-    if (m_phase == Phase::Open) {
-        connectionLost(reason.isEmpty() ? lostText() : reason);
-        return;
-    }
-    failStep(reason.isEmpty() ? QStringLiteral("The live service closed the connection.") : reason);
+    QString reason = m_socket->closeReason();
+    if (reason.isEmpty())
+        reason = m_socket->errorString();
+    if (reason.isEmpty())
+        reason = m_phase == Phase::Open ? lostText()
+                                        : QStringLiteral("The live service closed the connection.");
+    connectionLost(reason);
 }
 
 void HubConnection::onTextMessage(const QString &message)
@@ -515,27 +516,22 @@ void HubConnection::onTextMessage(const QString &message)
         if (!goOn || !self || generation != m_generation || socket != m_socket)
             return;
     }
-    if (m_receiveBuffer.size() > maxRecordBytes) {
-        const QString error = QStringLiteral("The live service sent a message that is too long.");
-        if (m_phase == Phase::Open)
-            connectionLost(error);
-        else
-            failStep(error);
-    }
+    if (m_receiveBuffer.size() > maxRecordBytes)
+        connectionLost(QStringLiteral("The live service sent a message that is too long."));
 }
 
 bool HubConnection::handleHandshakeResponse(const QByteArray &record)
 {
     const QJsonDocument document = QJsonDocument::fromJson(record);
     if (!document.isObject()) {
-        failStep(QStringLiteral("The live service answered the handshake with something "
-                                "unreadable."));
+        connectionLost(QStringLiteral("The live service answered the handshake with something "
+                                      "unreadable."));
         return false;
     }
     const QJsonValue error = document.object().value(QLatin1String("error"));
     if (!error.isUndefined() && !error.isNull()) {
-        failStep(QStringLiteral("The live service refused the handshake: %1")
-                     .arg(error.toVariant().toString()));
+        connectionLost(QStringLiteral("The live service refused the handshake: %1")
+                           .arg(error.toVariant().toString()));
         return false;
     }
     const std::shared_ptr<Pending> step = std::exchange(m_step, {});
@@ -659,7 +655,7 @@ void HubConnection::onServerTimeout()
         connectionLost(
             QStringLiteral("Server timeout elapsed without receiving a message from the server."));
     else if (m_phase == Phase::Handshaking)
-        failStep(QStringLiteral("The live service did not answer the handshake in time."));
+        connectionLost(QStringLiteral("The live service did not answer the handshake in time."));
 }
 
 void HubConnection::sendRecord(const QJsonObject &message)
@@ -673,7 +669,7 @@ void HubConnection::sendRecord(const QJsonObject &message)
 
 void HubConnection::connectionLost(const QString &error, bool allowReconnect)
 {
-    if (m_state != State::Connected) {
+    if (m_state != State::Connected || m_phase != Phase::Open) {
         // Still starting or reconnecting: the attempt fails.
         discardTransport(false);
         failStep(error.isEmpty() ? lostText() : error);

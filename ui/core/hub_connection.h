@@ -123,7 +123,7 @@ private:
     QCoro::Task<> connectOnce(quint64 generation);
     QCoro::Task<Negotiation> negotiate(quint64 generation, QString token);
     QCoro::Task<> reconnect(quint64 generation, QString error);
-    void ensureCurrent(const QPointer<HubConnection> &self, quint64 generation) const;
+    static void ensureCurrent(const QPointer<HubConnection> &self, quint64 generation);
     std::shared_ptr<Pending> beginStep();
     void failStep(const QString &error);
 

@@ -1,12 +1,13 @@
 import QtQuick
 import VeltraTeam.Shell
+import VeltraTeam.Design
 
 // The window's content: the console, the employee workspace or the viewer, as the address
 // that the window was opened at decides (AppState).
 Rectangle {
     id: root
     objectName: "appRoot"
-    color: "#f5f7fb"
+    color: Theme.window
 
     Loader {
         objectName: "rootLoader"

@@ -1,0 +1,287 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import VeltraTeam.Design
+
+// The modal that confirms an action: a title with an icon and "Close", the subject and the
+// explanation in a box tinted by `tone` ("primary" blue or "danger" red), an error line, and
+// "Cancel" with the confirmation button.
+//
+// Confirming makes the dialog busy (spinner and `busyText`); while busy nothing closes it
+// (close button, "Cancel", Escape, a click beside it). The action then ends one of two ways:
+//
+// - `action`: a function returning a promise (or anything with then(ok, failed)), or a plain
+//   value for an action done at once. A fulfilled promise calls `succeed()`, a rejected one
+//   or a thrown error `fail()` with its message.
+//
+//       ActionConfirmDialog {
+//           title: "Delete policy"; subject: policy.name; text: "Its assignments …"
+//           tone: "danger"; confirmText: "Delete"; busyText: "Deleting…"
+//           action: () => api.deletePolicy(policy.id)
+//           onDone: { close(); reload() }
+//       }
+//
+// - no `action` (C++ controllers): handle `confirmed()`, start the work, and answer with
+//   `succeed()` or `fail(message)` when it ends.
+//
+//       onConfirmed: controller.deletePolicy(policy.id)
+//       Connections {
+//           target: controller
+//           function onDeleted() { dialog.succeed() }
+//           function onDeleteFailed(message) { dialog.fail(message) }
+//       }
+//
+// `done()` follows success; the caller closes the dialog. Failure shows the message, or
+// `fallbackErrorText` ("Action failed.") when there is none, and enables the buttons again.
+// Opening clears any earlier error; answers of an earlier run are ignored.
+T.Popup {
+    id: root
+
+    property string title
+    property string iconName: tone === "danger" ? "warning" : "info"
+    property string tone: "primary"
+    property string subject
+    property string text
+    property string confirmText
+    property string busyText: confirmText
+    property string fallbackErrorText: "Action failed."
+    property var action: null
+    property bool busy: false
+    property string errorText
+
+    property int _run: 0
+    readonly property ToneColors _tone: Theme.tone(tone === "danger" ? "danger" : "primary")
+
+    // The confirmation button was pressed; the dialog is busy until succeed() or fail().
+    signal confirmed()
+    // The action succeeded.
+    signal done()
+
+    function confirm() {
+        if (busy)
+            return
+        busy = true
+        errorText = ""
+        const run = ++_run
+        confirmed()
+        if (typeof action !== "function")
+            return
+        let result
+        try {
+            result = action()
+        } catch (error) {
+            _finish(run, false, _messageOf(error))
+            return
+        }
+        if (result && typeof result.then === "function")
+            result.then(() => _finish(run, true, ""), error => _finish(run, false, _messageOf(error)))
+        else
+            _finish(run, true, "")
+    }
+
+    function succeed() {
+        busy = false
+        errorText = ""
+        done()
+    }
+
+    function fail(message) {
+        busy = false
+        const text = message === undefined || message === null ? "" : String(message).trim()
+        errorText = text.length > 0 ? text : fallbackErrorText
+    }
+
+    function _finish(run, ok, message) {
+        if (run !== _run || !busy)
+            return
+        if (ok)
+            succeed()
+        else
+            fail(message)
+    }
+
+    function _messageOf(error) {
+        if (typeof error === "string")
+            return error
+        if (error && typeof error.message === "string")
+            return error.message
+        return ""
+    }
+
+    function _tryClose() {
+        if (!busy)
+            close()
+    }
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(460, (parent ? parent.width : 460) - 32)
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    padding: 22
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: busy ? T.Popup.NoAutoClose : (T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside)
+
+    onAboutToShow: {
+        ++_run
+        busy = false
+        errorText = ""
+    }
+    onOpened: (tone === "danger" ? cancelButton : confirmButton).forceActiveFocus(Qt.PopupFocusReason)
+
+    T.Overlay.modal: Rectangle {
+        color: Theme.backdrop
+    }
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.reducedMotion ? 0 : Theme.durationNormal }
+        NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: Theme.reducedMotion ? 0 : Theme.durationNormal; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.reducedMotion ? 0 : Theme.durationFast }
+    }
+
+    background: Rectangle {
+        radius: Theme.radiusLg
+        color: Theme.raised
+        border.width: 1
+        border.color: Theme.border
+
+        ElevationShadow {}
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 16
+
+        Accessible.role: Accessible.Dialog
+        Accessible.name: root.title
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            Rectangle {
+                implicitWidth: 36
+                implicitHeight: 36
+                radius: 18
+                color: root._tone.soft
+
+                Icon {
+                    anchors.centerIn: parent
+                    name: root.iconName
+                    size: 20
+                    color: root._tone.text
+                }
+            }
+            Label {
+                objectName: "dialogTitle"
+                Layout.fillWidth: true
+                text: root.title
+                wrapMode: Text.Wrap
+                elide: Text.ElideNone
+                font.pixelSize: Theme.fontSizeTitle
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
+            }
+            IconButton {
+                id: closeButton
+                objectName: "dialogClose"
+                Layout.alignment: Qt.AlignTop
+                iconName: "close"
+                label: "Close"
+                enabled: !root.busy
+                onClicked: root._tryClose()
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            visible: root.subject.length > 0 || root.text.length > 0
+            implicitHeight: box.implicitHeight + 24
+            radius: Theme.radiusMd
+            color: root._tone.soft
+            border.width: 1
+            border.color: root._tone.border
+
+            ColumnLayout {
+                id: box
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                spacing: 4
+
+                Label {
+                    objectName: "dialogSubject"
+                    Layout.fillWidth: true
+                    visible: root.subject.length > 0
+                    text: root.subject
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideNone
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    objectName: "dialogText"
+                    Layout.fillWidth: true
+                    visible: root.text.length > 0
+                    text: root.text
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideNone
+                    color: Theme.textMuted
+                    lineHeight: 1.15
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            visible: root.errorText.length > 0
+            spacing: 8
+
+            Icon {
+                Layout.alignment: Qt.AlignTop
+                name: "error"
+                size: 18
+                color: Theme.danger.text
+            }
+            Label {
+                objectName: "dialogError"
+                Layout.fillWidth: true
+                text: root.errorText
+                wrapMode: Text.Wrap
+                elide: Text.ElideNone
+                color: Theme.danger.text
+                Accessible.role: Accessible.AlertMessage
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            spacing: 10
+
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                id: cancelButton
+                objectName: "dialogCancel"
+                tone: "quiet"
+                text: "Cancel"
+                enabled: !root.busy
+                onClicked: root._tryClose()
+            }
+            Button {
+                id: confirmButton
+                objectName: "dialogConfirm"
+                tone: root.tone === "danger" ? "danger" : "primary"
+                text: root.confirmText
+                busyText: root.busyText
+                busy: root.busy
+                onClicked: root.confirm()
+            }
+        }
+    }
+}
