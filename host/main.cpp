@@ -1,4 +1,5 @@
 #include "app_config.h"
+#include "app_state.h"
 #include "archive_state.h"
 #include "archive_store.h"
 #include "bridge_transport.h"
@@ -9,13 +10,21 @@
 #include "host_window.h"
 #include "platform/platform.h"
 #include "service_address.h"
+#include "session_service.h"
 #include "single_instance.h"
+#include "sso_browser.h"
 #include "stored_settings.h"
 
 #include <QApplication>
+#include <QNetworkCookie>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickView>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
@@ -24,6 +33,17 @@ Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_LINUX
+    // Chromium's sandbox cannot start for the root user; a console run as root (a container, a
+    // test machine) switches it off for the single-sign-on browser. Other users keep it.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    // Both before the application object: the single-sign-on browser's return address, and the
+    // web engine's shared graphics context.
+    SsoBrowser::registerReturnScheme();
+    QtWebEngineQuick::initialize();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppConfig::productName);
     QApplication::setApplicationVersion(AppConfig::version);
@@ -52,6 +72,11 @@ int main(int argc, char *argv[])
     icon.addFile(QStringLiteral(":/icons/128x128@2x.png"));
     QApplication::setWindowIcon(icon);
 
+    // The window's state, chosen from its start address ("--open PATH", else "/").
+    SessionService &session = SessionService::instance();
+    AppState state(session, AppState::startAddressFrom(QCoreApplication::arguments()));
+    AppState::setInstance(&state);
+
     QQmlEngine engine;
     DesignFonts::prepareEngine(engine);
     QQuickView window(&engine, nullptr);
@@ -61,6 +86,23 @@ int main(int argc, char *argv[])
     window.resize(AppConfig::initialSize);
     window.setMinimumSize(AppConfig::minimumSize);
     window.setResizeMode(QQuickView::SizeRootObjectToView);
+
+    // Single sign-on opens the provider's pages in a browser window, made on first use.
+    std::unique_ptr<SsoBrowser> ssoBrowser;
+    state.setSsoPageOpener([&](const QUrl &address, const QString &name) {
+        if (!ssoBrowser) {
+            ssoBrowser =
+                std::make_unique<SsoBrowser>(&window, [&session](const QNetworkCookie &cookie) {
+                    session.adoptBrowserCookie(cookie);
+                });
+            QObject::connect(ssoBrowser.get(), &SsoBrowser::returned, &state, &AppState::arriveAt);
+            QObject::connect(ssoBrowser.get(), &SsoBrowser::closedWithoutReturn, &state,
+                             &AppState::ssoPageClosed);
+        }
+        ssoBrowser->open(address, name);
+    });
+    state.start();
+
     window.setSource(QUrl(QStringLiteral("qrc:/VeltraTeam/Shell/AppRoot.qml")));
     if (window.status() != QQuickView::Ready) {
         for (const QQmlError &error : window.errors())
@@ -78,6 +120,7 @@ int main(int argc, char *argv[])
         window.show();
 
     const int code = QApplication::exec();
+    ssoBrowser.reset();
     DesktopBridge::instance()->setTransport({});
     return code;
 }

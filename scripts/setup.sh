@@ -17,6 +17,8 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
   qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-platform qml6-module-qt-labs-settings
   qml6-module-qtcore qml6-module-qttest
+  # the single-sign-on browser window (Qt WebEngine)
+  qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel
   # fonts compiled into the program
   fonts-inter fonts-material-design-icons-iconfont fonts-dejavu-core
 )

@@ -142,6 +142,7 @@ private slots:
     void rememberMe_data();
     void rememberMe();
     void restoreWithoutFlagAsksNothing();
+    void restoreWithoutAnswer();
     void restore_data();
     void restore();
     void expiryWhileSignedIn();
@@ -417,6 +418,22 @@ void TestSignIn::restoreWithoutFlagAsksNothing()
     QCOMPARE(server.requestCount("/api/auth/refresh"), 0);
 }
 
+void TestSignIn::restoreWithoutAnswer()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/api/administrators/me", CannedResponse{200, {}, "", false, true});
+    Console console(server.baseAddress());
+    console.session->markHadSession();
+    AppState &app = console.open();
+    QTRY_COMPARE(app.consoleState(), AppState::ConsoleState::SignedOut);
+    // The service could not be reached: that is said, and it is no expiry.
+    QVERIFY(!app.signIn()->error().isEmpty());
+    QVERIFY(app.signIn()->info().isEmpty());
+    QVERIFY(!app.sessionExpired());
+    QCOMPARE(console.stored(SessionService::hadSessionKey), std::nullopt);
+}
+
 void TestSignIn::restore_data()
 {
     QTest::addColumn<QString>("cookie"); // "valid", "expired", "revoked", "none"
@@ -605,6 +622,14 @@ void TestSignIn::singleSignOnFromTheButtons()
     QCOMPARE(connection.value("mark").toString(), QStringLiteral("shield"));
     QVERIFY(form.ssoEnabled());
 
+    // A provider window closed by the user gives the buttons back.
+    testsupport::waitFor(form.startSso(connection.value("id").toString()));
+    QVERIFY(!form.ssoEnabled());
+    app.ssoPageClosed();
+    QVERIFY(form.ssoEnabled());
+    QVERIFY(form.error().isEmpty());
+
+    opened.clear();
     testsupport::waitFor(form.startSso(connection.value("id").toString()));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().path(), QStringLiteral("/sso/test-idp/authorize"));

@@ -18,14 +18,14 @@ Rectangle {
     // While restoring, the console shows only the page background.
     function componentFor(which, consoleState, signIn) {
         if (which === AppState.Root.Employee)
-            return employeeRoot
+            return employeeRoot;
         if (which === AppState.Root.Viewer)
-            return null
+            return null;
         if (consoleState === AppState.ConsoleState.SignedIn)
-            return consoleRoot
+            return consoleRoot;
         if (consoleState === AppState.ConsoleState.SignedOut && signIn)
-            return signInScreen
-        return null
+            return signInScreen;
+        return null;
     }
 
     Component {
@@ -36,10 +36,12 @@ Rectangle {
     }
     Component {
         id: consoleRoot
-        ConsoleRoot {}
+        ConsoleRoot {
+        }
     }
     Component {
         id: employeeRoot
-        EmployeeRoot {}
+        EmployeeRoot {
+        }
     }
 }

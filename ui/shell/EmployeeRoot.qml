@@ -43,7 +43,7 @@ Rectangle {
             }
             Text {
                 objectName: "employeeName"
-                text: AppState.employee.displayName || ""
+                text: AppState.employeeName
                 color: "#0f172a"
                 font.pixelSize: 14
                 font.weight: Font.DemiBold

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Window
 import VeltraTeam.Shell
 
 // The sign-in screen of administrators and employees. The state and the calls live in the
@@ -29,6 +30,20 @@ Item {
         target.forceActiveFocus();
     }
 
+    // Scrolls a narrow window so that the focused control can be seen.
+    function ensureVisible(item) {
+        let inside = item.parent;
+        while (inside && inside !== flick.contentItem)
+            inside = inside.parent;
+        if (!inside)
+            return;
+        const top = item.mapToItem(flick.contentItem, 0, 0).y;
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top - 24);
+        else if (top + item.height > flick.contentY + flick.height)
+            flick.contentY = Math.min(flick.contentHeight - flick.height, top + item.height - flick.height + 24);
+    }
+
     Connections {
         target: screen.controller
         function onFocusRequested() {
@@ -36,6 +51,16 @@ Item {
         }
     }
     Component.onCompleted: Qt.callLater(focusWanted)
+
+    // Keyboard focus that moves out of sight scrolls it back into view (narrow windows).
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() {
+            const item = screen.Window.activeFocusItem;
+            if (item && item !== screen.Window.contentItem)
+                screen.ensureVisible(item);
+        }
+    }
 
     // Decorative background: takes no input.
     Rectangle {
@@ -77,6 +102,7 @@ Item {
 
     Flickable {
         id: flick
+        objectName: "signInFlick"
         anchors.fill: parent
         contentWidth: width
         contentHeight: Math.max(height, layout.implicitHeight + 2 * layout.margin)
@@ -102,7 +128,7 @@ Item {
                 id: hero
                 Layout.fillWidth: true
                 Layout.fillHeight: !screen.narrow
-                Layout.maximumWidth: screen.narrow ? 640 : 760
+                Layout.maximumWidth: screen.narrow ? 440 : 760
                 Layout.alignment: screen.narrow ? Qt.AlignHCenter | Qt.AlignTop : Qt.AlignTop
                 spacing: 24
 
@@ -309,6 +335,7 @@ Item {
                                 Accessible.name: "Password"
 
                                 ToolButton {
+                                    id: toggle
                                     objectName: "passwordToggle"
                                     anchors.right: parent.right
                                     anchors.rightMargin: 4
@@ -321,14 +348,15 @@ Item {
                                     ToolTip.text: Accessible.name
                                     onClicked: passwordField.shown = !passwordField.shown
                                     contentItem: Image {
-                                        sourceSize: Qt.size(40, 40)
+                                        sourceSize.width: 40
+                                        sourceSize.height: 40
                                         fillMode: Image.PreserveAspectFit
                                         source: passwordField.shown ? "marks/eye-off.svg" : "marks/eye.svg"
                                     }
                                     background: Rectangle {
                                         radius: 8
-                                        color: parent.hovered ? "#f1f5f9" : "transparent"
-                                        border.width: parent.visualFocus ? 2 : 0
+                                        color: toggle.hovered ? "#f1f5f9" : "transparent"
+                                        border.width: toggle.visualFocus ? 2 : 0
                                         border.color: "#6366f1"
                                     }
                                 }
@@ -492,7 +520,7 @@ Item {
                                 spacing: 12
                                 Rectangle {
                                     Layout.fillWidth: true
-                                    height: 1
+                                    Layout.preferredHeight: 1
                                     color: "#e2e8f0"
                                 }
                                 Text {
@@ -502,7 +530,7 @@ Item {
                                 }
                                 Rectangle {
                                     Layout.fillWidth: true
-                                    height: 1
+                                    Layout.preferredHeight: 1
                                     color: "#e2e8f0"
                                 }
                             }
@@ -536,11 +564,12 @@ Item {
             ColumnLayout {
                 visible: screen.narrow
                 Layout.fillWidth: true
-                Layout.maximumWidth: 640
+                Layout.maximumWidth: 440
                 Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
                 spacing: 28
                 Highlights {
                     Layout.fillWidth: true
+                    narrow: true
                 }
                 FooterNote {
                     Layout.fillWidth: true
@@ -551,7 +580,7 @@ Item {
 
     component FieldLabel: Label {
         property Item buddy
-        color: screen.ink
+        color: "#0f172a"
         font.pixelSize: 13
         font.weight: Font.DemiBold
         MouseArea {
@@ -566,14 +595,14 @@ Item {
         leftPadding: 14
         rightPadding: 14
         font.pixelSize: 15
-        color: screen.ink
+        color: "#0f172a"
         placeholderTextColor: "#94a3b8"
         selectByMouse: true
         background: Rectangle {
             radius: 10
             color: field.enabled ? "#ffffff" : "#f8fafc"
             border.width: field.activeFocus ? 2 : 1
-            border.color: field.activeFocus ? "#6366f1" : screen.line
+            border.color: field.activeFocus ? "#6366f1" : "#d8dee9"
         }
     }
 
@@ -592,12 +621,12 @@ Item {
             Text {
                 visible: link.arrow
                 text: "←"
-                color: screen.accent
+                color: "#4f46e5"
                 font.pixelSize: 14
             }
             Text {
                 text: link.text
-                color: link.down ? screen.accentDeep : screen.accent
+                color: link.down ? "#4338ca" : "#4f46e5"
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 font.underline: link.hovered || link.visualFocus
@@ -630,8 +659,11 @@ Item {
         }
     }
 
-    component Highlights: RowLayout {
-        spacing: 28
+    component Highlights: GridLayout {
+        property bool narrow: false
+        columns: narrow ? 1 : 2
+        rowSpacing: 24
+        columnSpacing: 28
 
         Column {
             objectName: "featureList"
@@ -672,7 +704,8 @@ Item {
                             anchors.centerIn: parent
                             width: 20
                             height: 20
-                            sourceSize: Qt.size(40, 40)
+                            sourceSize.width: 40
+                            sourceSize.height: 40
                             source: "marks/" + modelData.icon + ".svg"
                         }
                     }
@@ -681,14 +714,14 @@ Item {
                         spacing: 2
                         Text {
                             text: modelData.title
-                            color: screen.ink
+                            color: "#0f172a"
                             font.pixelSize: 15
                             font.weight: Font.Bold
                         }
                         Text {
                             width: parent.width
                             text: modelData.text
-                            color: screen.muted
+                            color: "#475569"
                             font.pixelSize: 14
                             wrapMode: Text.WordWrap
                         }
@@ -740,7 +773,7 @@ Item {
 
         Text {
             text: "Built for modern distributed teams"
-            color: screen.faint
+            color: "#64748b"
             font.pixelSize: 13
             font.weight: Font.DemiBold
         }
@@ -754,13 +787,13 @@ Item {
                     width: chip.implicitWidth + 24
                     height: 30
                     radius: 15
-                    color: "#ffffffcc"
+                    color: "#ccffffff"
                     border.color: "#e2e8f0"
                     Text {
                         id: chip
                         anchors.centerIn: parent
                         text: parent.modelData
-                        color: screen.muted
+                        color: "#475569"
                         font.pixelSize: 12
                     }
                 }

@@ -28,7 +28,8 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 18
                 height: 18
-                sourceSize: Qt.size(36, 36)
+                sourceSize.width: 36
+                sourceSize.height: 36
                 source: "marks/" + control.connection.mark + ".svg"
             }
             Text {

@@ -118,6 +118,11 @@ QString AppState::roleLabel() const
     return role.isEmpty() ? QStringLiteral("—") : TokenClaims::roleLabel(role);
 }
 
+QString AppState::employeeName() const
+{
+    return m_employee.value(QStringLiteral("displayName")).toString();
+}
+
 void AppState::setSsoPageOpener(SignInController::SsoPageOpener opener)
 {
     m_ssoOpener = std::move(opener);

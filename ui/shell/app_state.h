@@ -36,6 +36,7 @@ class AppState : public QObject
     Q_PROPERTY(QString roleLabel READ roleLabel NOTIFY administratorChanged)
     Q_PROPERTY(EmployeeState employeeState READ employeeState NOTIFY employeeStateChanged)
     Q_PROPERTY(QVariantMap employee READ employee NOTIFY employeeChanged)
+    Q_PROPERTY(QString employeeName READ employeeName NOTIFY employeeChanged)
 
 public:
     enum class Root { Console, Employee, Viewer };
@@ -77,6 +78,7 @@ public:
     QString roleLabel() const;
     EmployeeState employeeState() const { return m_employeeState; }
     QVariantMap employee() const { return m_employee; }
+    QString employeeName() const;
 
     // Where the sign-in screen sends single sign-on; without one it cannot start.
     void setSsoPageOpener(SignInController::SsoPageOpener opener);
