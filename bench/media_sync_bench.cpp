@@ -219,7 +219,7 @@ int main(int argc, char *argv[])
     CommandDispatcher dispatcher(store, autostart, [] { return QStringLiteral("BENCH"); });
     CommandHost host(dispatcher, picker);
     store.setFolder(QDir(root).filePath(QStringLiteral("archive")));
-    DesktopBridge bridge;
+    DesktopBridge bridge{nullptr};
     bridge.setTransport(commandTransport(host));
     ApiClient api(url);
     if (await(signIn(&api)) != 200)

@@ -95,7 +95,7 @@ int main(int argc, char *argv[])
     NoPicker picker;
     CommandHost commands(dispatcher, picker);
     store.setFolder(parser.value(folder));
-    DesktopBridge bridge;
+    DesktopBridge bridge{nullptr};
     bridge.setTransport(commandTransport(commands));
     ApiClient api(parser.value(service));
     MediaArchiveSync sync(&api, &bridge);

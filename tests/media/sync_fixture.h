@@ -68,7 +68,7 @@ struct SyncFixture
     CommandDispatcher dispatcher{store, autostart, [] { return QStringLiteral("WS-TEST"); }};
     ScriptedPicker picker;
     CommandHost commands{dispatcher, picker};
-    DesktopBridge bridge;
+    DesktopBridge bridge{nullptr};
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<MediaArchiveSync> sync;
 
