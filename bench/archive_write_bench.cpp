@@ -6,6 +6,7 @@
 
 #include "archive_state.h"
 #include "archive_store.h"
+#include "bench_support.h"
 #include "command_dispatcher.h"
 #include "command_host.h"
 #include "platform/platform.h"
@@ -26,22 +27,6 @@
 
 namespace {
 
-class NoAutostart final : public platform::Autostart
-{
-public:
-    bool isEnabled() override { return false; }
-    void setEnabled(bool) override {}
-};
-
-class NoPicker final : public FolderPicker
-{
-public:
-    void pick(const QString &, std::function<void(std::optional<QString>)> done) override
-    {
-        done(std::nullopt);
-    }
-};
-
 struct Batch
 {
     const char *label;
@@ -58,56 +43,13 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
-// Tracks the longest gap between ticks of a 1 ms timer on this thread.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_worst = 0;
-        m_timer.start();
-    }
-    double stopMs()
-    {
-        m_timer.stop();
-        return m_worst / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
-
 double plainLoop(const QString &dir, const QByteArray &bytes, int count)
 {
     QDir().mkpath(dir);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < count; ++i) {
-        const QString target = QDir(dir).filePath(QStringLiteral("f%1.bin").arg(i));
-        QFile f(target + QStringLiteral(".part"));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-            f.write(bytes) != bytes.size())
-            qFatal("plain write failed");
-        platform::syncFile(f);
-        f.close();
-        if (std::rename(QFile::encodeName(f.fileName()).constData(),
-                        QFile::encodeName(target).constData()) != 0)
-            qFatal("plain rename failed");
+        bench::plainWrite(QDir(dir).filePath(QStringLiteral("f%1.bin").arg(i)), bytes);
     }
     return t.nsecsElapsed() / 1e9;
 }
@@ -138,8 +80,8 @@ int main(int argc, char *argv[])
     ArchiveState state;
     StoredSettings settings(QDir(root).filePath(QStringLiteral("appdata")));
     ArchiveStore store(state, settings);
-    NoAutostart autostart;
-    NoPicker picker;
+    bench::NoAutostart autostart;
+    bench::NoPicker picker;
     CommandDispatcher dispatcher(store, autostart, [] { return std::optional<QString>(); });
     CommandHost host(dispatcher, picker);
     store.setFolder(QDir(root).filePath(QStringLiteral("archive")));
@@ -157,7 +99,7 @@ int main(int argc, char *argv[])
         const QByteArray bytes = randomBytes(batch.size);
         const double megabytes = double(batch.size) * batch.count / 1e6;
 
-        StallMeter meter;
+        bench::StallMeter meter;
         meter.start();
         QElapsedTimer t;
         t.start();

@@ -29,6 +29,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "bench_support.h"
+#include "task_wait.h"
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -39,77 +42,6 @@
 #endif
 
 namespace {
-
-class NoAutostart final : public platform::Autostart
-{
-public:
-    bool isEnabled() override { return false; }
-    void setEnabled(bool) override {}
-};
-
-class NoPicker final : public FolderPicker
-{
-public:
-    void pick(const QString &, std::function<void(std::optional<QString>)> done) override
-    {
-        done(std::nullopt);
-    }
-};
-
-// The longest gap between ticks of a 1 ms timer on this thread.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_worst = 0;
-        m_timer.start();
-    }
-    double stopMs()
-    {
-        m_timer.stop();
-        return double(m_worst) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
-
-// Runs a task to its end in a local event loop (a benchmark, not the console).
-template<typename T> T await(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr failure;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        loop.quit();
-    }();
-    if (!result && !failure)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*result);
-}
 
 QCoro::Task<int> signIn(ApiClient *api)
 {
@@ -152,15 +84,7 @@ QCoro::Task<qint64> plainTransfer(ApiClient *api, QString kind, QString dir)
             const ApiResponse file = co_await api->apiFetch(
                 v.toObject().value(QStringLiteral("downloadPath")).toString());
             const QString target = QDir(dir).filePath(QStringLiteral("f%1").arg(n++));
-            QFile f(target + QStringLiteral(".part"));
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-                f.write(file.body) != file.body.size())
-                qFatal("plain write failed");
-            platform::syncFile(f);
-            f.close();
-            if (std::rename(QFile::encodeName(f.fileName()).constData(),
-                            QFile::encodeName(target).constData()) != 0)
-                qFatal("plain rename failed");
+            bench::plainWrite(target, file.body);
             bytes += file.body.size();
         }
         cursor = o.value(QStringLiteral("nextCursor")).toString();
@@ -214,18 +138,18 @@ int main(int argc, char *argv[])
     ArchiveState state;
     StoredSettings settings(QDir(root).filePath(QStringLiteral("appdata")));
     ArchiveStore store(state, settings);
-    NoAutostart autostart;
-    NoPicker picker;
+    bench::NoAutostart autostart;
+    bench::NoPicker picker;
     CommandDispatcher dispatcher(store, autostart, [] { return QStringLiteral("BENCH"); });
     CommandHost host(dispatcher, picker);
     store.setFolder(QDir(root).filePath(QStringLiteral("archive")));
     DesktopBridge bridge(nullptr);
     bridge.setTransport(commandTransport(host));
     ApiClient api(url);
-    if (await(signIn(&api)) != 200)
+    if (testsupport::waitFor(signIn(&api)) != 200)
         qFatal("sign-in failed");
     MediaArchiveSync sync(&api, &bridge);
-    await([](MediaArchiveSync *engine) -> QCoro::Task<int> {
+    testsupport::waitFor([](MediaArchiveSync *engine) -> QCoro::Task<int> {
         co_await engine->start();
         co_return 0;
     }(&sync));
@@ -250,15 +174,15 @@ int main(int argc, char *argv[])
     for (const Batch &b : batches) {
         if (b.count <= 0)
             continue;
-        if (await(addMedia(&api, b.kind, b.count, b.size)) != 200)
+        if (testsupport::waitFor(addMedia(&api, b.kind, b.count, b.size)) != 200)
             qFatal("could not add media");
 
-        StallMeter meter;
+        bench::StallMeter meter;
         meter.start();
         QElapsedTimer t;
         t.start();
-        const qint64 plainBytes =
-            await(plainTransfer(&api, b.kind, QDir(root).filePath(QStringLiteral("plain"))));
+        const qint64 plainBytes = testsupport::waitFor(
+            plainTransfer(&api, b.kind, QDir(root).filePath(QStringLiteral("plain"))));
         const double plainSeconds = double(t.nsecsElapsed()) / 1e9;
         const double plainStall = meter.stopMs();
         QDir(QDir(root).filePath(QStringLiteral("plain"))).removeRecursively();
@@ -267,7 +191,7 @@ int main(int argc, char *argv[])
         t.restart();
         int saved = 0;
         try {
-            saved = await(sync.runPass());
+            saved = testsupport::waitFor(sync.runPass());
         } catch (const std::exception &) {
         }
         const double syncSeconds = double(t.nsecsElapsed()) / 1e9;

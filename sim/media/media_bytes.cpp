@@ -111,8 +111,14 @@ QByteArray paddedPicture(quint64 seed, qint64 size)
 {
     const QByteArray png = picture(seed);
     const qint64 chunkOverhead = 12; // length, type, CRC
-    if (size < png.size() + chunkOverhead)
+    if (size <= png.size())
         return png;
+    if (size < png.size() + chunkOverhead) {
+        // Too little room for a chunk: trailing bytes after IEND, which viewers ignore.
+        QByteArray out = png;
+        out.append(QByteArray(size - png.size(), '\0'));
+        return out;
+    }
     const qsizetype iend = png.size() - 12;
     const qint64 dataLength = size - png.size() - chunkOverhead;
     QByteArray out(size, Qt::Uninitialized);
