@@ -119,8 +119,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("Folder to write into."),
-                      QStringLiteral("dir")});
+    parser.addOption(
+        {QStringLiteral("dir"), QStringLiteral("Folder to write into."), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("clips"), QStringLiteral("Number of 20 MB files."),
                       QStringLiteral("n"), QStringLiteral("20")});
     parser.addOption({QStringLiteral("pictures"), QStringLiteral("Number of 200 KB files."),
@@ -130,8 +130,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<QTemporaryDir> temp;
     QString root = parser.value(QStringLiteral("dir"));
     if (root.isEmpty()) {
-        temp = std::make_unique<QTemporaryDir>(QDir::current().filePath(
-            QStringLiteral("bench-archive-XXXXXX")));
+        temp = std::make_unique<QTemporaryDir>(
+            QDir::current().filePath(QStringLiteral("bench-archive-XXXXXX")));
         root = temp->path();
     }
 
@@ -149,8 +149,8 @@ int main(int argc, char *argv[])
         {"200 KB pictures", parser.value(QStringLiteral("pictures")).toInt(), 200 * 1000},
     };
 
-    std::printf("%-16s %6s %14s %14s %7s %14s\n", "files", "count", "command MB/s",
-                "plain MB/s", "ratio", "UI stall ms");
+    std::printf("%-16s %6s %14s %14s %7s %14s\n", "files", "count", "command MB/s", "plain MB/s",
+                "ratio", "UI stall ms");
     for (const Batch &batch : batches) {
         if (batch.count <= 0)
             continue;
@@ -188,8 +188,8 @@ int main(int argc, char *argv[])
             plainLoop(QDir(root).filePath(QStringLiteral("plain")), bytes, batch.count);
         const double commandRate = megabytes / commandSeconds;
         const double plainRate = megabytes / plainSeconds;
-        std::printf("%-16s %6d %14.1f %14.1f %7.2f %14.2f\n", batch.label, batch.count,
-                    commandRate, plainRate, commandRate / plainRate, stall);
+        std::printf("%-16s %6d %14.1f %14.1f %7.2f %14.2f\n", batch.label, batch.count, commandRate,
+                    plainRate, commandRate / plainRate, stall);
     }
     return 0;
 }

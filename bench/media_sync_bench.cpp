@@ -29,9 +29,14 @@
 
 #include <QCoro/QCoroTask>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -193,6 +198,11 @@ int main(int argc, char *argv[])
     QProcess sim;
     sim.setProcessChannelMode(QProcess::SeparateChannels);
     sim.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
+    // The service must not outlive the benchmark (it would keep whatever the benchmark's
+    // caller handed down, such as a lock).
+    sim.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     sim.start(QStringLiteral(VELTRATEAM_SIM),
               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
                QStringLiteral("empty"), QStringLiteral("--test-faults")});
@@ -255,12 +265,17 @@ int main(int argc, char *argv[])
 
         meter.start();
         t.restart();
-        const int saved = await(sync.runPass());
+        int saved = 0;
+        try {
+            saved = await(sync.runPass());
+        } catch (const std::exception &) {
+        }
         const double syncSeconds = double(t.nsecsElapsed()) / 1e9;
         const double syncStall = meter.stopMs();
         if (saved != b.count || !sync.lastError().isEmpty())
             qFatal("the pass saved %d of %d: %s", saved, b.count, qPrintable(sync.lastError()));
         QDir(QDir(root).filePath(QStringLiteral("archive"))).removeRecursively();
+        QDir().mkpath(QDir(root).filePath(QStringLiteral("archive")));
 
         const double mb = double(plainBytes) / (1024.0 * 1024.0);
         const double syncRate = double(b.count) / syncSeconds;

@@ -8,6 +8,7 @@
 #include "design_fonts.h"
 #include "desktop_bridge.h"
 #include "host_window.h"
+#include "media_archive_sync.h"
 #include "platform/platform.h"
 #include "service_address.h"
 #include "session_service.h"
@@ -76,6 +77,15 @@ int main(int argc, char *argv[])
     SessionService &session = SessionService::instance();
     AppState state(session, AppState::startAddressFrom(QCoreApplication::arguments()));
     AppState::setInstance(&state);
+
+    // Saving to this computer runs while an administrator is signed in, with the window shown
+    // or hidden in the tray; signing out stops it.
+    QObject::connect(&state, &AppState::consoleStateChanged, &state, [&state] {
+        if (state.consoleState() == AppState::ConsoleState::SignedIn)
+            MediaArchiveSync::instance()->startDetached();
+        else if (state.consoleState() == AppState::ConsoleState::SignedOut)
+            MediaArchiveSync::instance()->stop();
+    });
 
     QQmlEngine engine;
     DesignFonts::prepareEngine(engine);

@@ -99,6 +99,14 @@ struct SyncFixture
 
     void chooseArchive() { store.setFolder(archive); }
 
+    // Starts the engine (folder and device read, passes scheduled) but puts its immediate first
+    // pass a minute away, so that a test's own passes are the only ones that run.
+    void startWithoutFirstPass()
+    {
+        testsupport::waitFor(sync->start());
+        sync->schedule(MediaArchiveSync::initialBackoffMs);
+    }
+
     sim::SimContext &ctx() { return server.context(); }
     sim::MediaJournal &journal() { return server.context().mediaJournal; }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -61,6 +62,7 @@ class TestMediaArchiveSync : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void savesEveryFileInItsPlace();
     void receiptsGoInBatchesOf25();
     void refusedReceiptsFailThePass();
@@ -77,6 +79,11 @@ private slots:
     void serviceFailuresEndThePass_data();
     void serviceFailuresEndThePass();
 };
+
+void TestMediaArchiveSync::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("veltrateam.sim*.info=false"));
+}
 
 void TestMediaArchiveSync::savesEveryFileInItsPlace()
 {
@@ -125,7 +132,7 @@ void TestMediaArchiveSync::receiptsGoInBatchesOf25()
     SyncFixture f;
     f.chooseArchive();
     f.addMedia(media(recording, 60, 100));
-    testsupport::waitFor(f.sync->start());
+    f.startWithoutFirstPass();
     QCOMPARE(testsupport::waitFor(f.sync->runPass()), 60);
     QCOMPARE(f.journal().receiptBatches, (QList<int>{25, 25, 10}));
     // The receipt after the 25th file came before the 26th download.
@@ -140,7 +147,7 @@ void TestMediaArchiveSync::refusedReceiptsFailThePass()
     f.chooseArchive();
     const QStringList keys = f.addMedia(media(recording, 3, 100));
     f.ctx().mediaFaults.refuseReceipts = 2;
-    testsupport::waitFor(f.sync->start());
+    f.startWithoutFirstPass();
     const QString failure = failureOf(f.sync->runPass());
     QCOMPARE(failure, QStringLiteral("The server refused 2 saved file(s): Recording ") +
                           keys.at(0) + QStringLiteral(": refused"));
@@ -160,6 +167,7 @@ void TestMediaArchiveSync::backoffDoublesToTenMinutesAndResets()
     QCOMPARE(f.sync->backoffMs(), 60000);
     testsupport::waitFor(f.sync->start());
     QCOMPARE(f.sync->scheduledDelayMs(), 0);
+    f.sync->schedule(MediaArchiveSync::initialBackoffMs); // this test runs the passes itself
 
     f.ctx().mediaFaults.failCall = QStringLiteral("pending");
     f.ctx().mediaFaults.failCount = 5;
@@ -187,7 +195,7 @@ void TestMediaArchiveSync::withoutAFolderOnlyTheStatusIsRead()
 {
     SyncFixture f;
     f.addMedia(media(recording, 2, 100));
-    testsupport::waitFor(f.sync->start());
+    f.startWithoutFirstPass();
     QVERIFY(!f.sync->hasFolder());
     QCOMPARE(testsupport::waitFor(f.sync->runPass()), 0);
     QCOMPARE(f.journal().calls, QStringList{QStringLiteral("status")});
@@ -247,7 +255,7 @@ void TestMediaArchiveSync::saveAndClearSavesThenClearsUpToItsStart()
     theirs.insert(QStringLiteral("virtualMachineId"), other);
     f.addMedia(theirs);
 
-    testsupport::waitFor(f.sync->start());
+    f.startWithoutFirstPass();
     f.sync->stop(); // no scheduled pass in the way
     const ClearAnswer answer = testsupport::waitFor(f.sync->saveAndClear(vm));
     QCOMPARE(answer.saved, 6);
@@ -290,7 +298,7 @@ void TestMediaArchiveSync::incompleteDownloadsAreNotReceipted()
     f.chooseArchive();
     f.addMedia(media(recording, 3, 1000));
     (longer ? f.ctx().mediaFaults.extendDownloads : f.ctx().mediaFaults.truncateDownloads) = 1;
-    testsupport::waitFor(f.sync->start());
+    f.startWithoutFirstPass();
     QCOMPARE(failureOf(f.sync->runPass()), expected);
     QCOMPARE(f.journal().receiptBatches, QList<int>());
     QCOMPARE(f.pendingCount(), 3);
@@ -332,7 +340,7 @@ void TestMediaArchiveSync::hostFailuresEndThePass()
     } else {
         QFile::setPermissions(f.archive, QFile::ReadOwner | QFile::ExeOwner);
     }
-    testsupport::waitFor(f.sync->start());
+    f.startWithoutFirstPass();
     const QString failure = failureOf(f.sync->runPass());
     QFile::setPermissions(f.archive, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (fault == QLatin1String("full"))
@@ -367,7 +375,7 @@ void TestMediaArchiveSync::namesThatTryToEscapeStayInside()
     device.insert(QStringLiteral("vmName"), QStringLiteral("COM1"));
     f.addMedia(device);
 
-    testsupport::waitFor(f.sync->start());
+    f.startWithoutFirstPass();
     QCOMPARE(testsupport::waitFor(f.sync->runPass()), 3);
     const QStringList files = filesUnder(f.archive);
     QCOMPARE(files.size(), 3);
@@ -386,7 +394,7 @@ void TestMediaArchiveSync::passesNeverOverlap()
     SyncFixture f;
     f.chooseArchive();
     f.addMedia(media(recording, 30, 1000));
-    testsupport::waitFor(f.sync->start());
+    f.startWithoutFirstPass();
     f.sync->stop();
     // Three passes asked for at once run one after the other; the later ones find nothing.
     QCoro::Task<int> first = f.sync->runPass();
@@ -418,7 +426,7 @@ void TestMediaArchiveSync::serviceFailuresEndThePass()
     f.addMedia(media(screenshot, 1, 1000));
     f.ctx().mediaFaults.failCall = call;
     f.ctx().mediaFaults.failCount = 1;
-    testsupport::waitFor(f.sync->start());
+    f.startWithoutFirstPass();
     QCOMPARE(failureOf(f.sync->runPass()),
              QStringLiteral("The media store is unavailable right now."));
     // A failed recordings step skips the screenshots.

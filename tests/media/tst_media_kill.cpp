@@ -12,12 +12,29 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 namespace {
+
+// The driver must not outlive the test (it would keep whatever the test's caller handed down).
+void startDriver(QProcess &driver, const QStringList &args)
+{
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+    driver.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
+    driver.start(QStringLiteral(MEDIA_SYNC_DRIVER), args);
+}
 
 QByteArray sha256(const QByteArray &bytes)
 {
@@ -41,6 +58,10 @@ class TestMediaKill : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("veltrateam.sim*.info=false"));
+    }
     void killedPassesLoseNothing();
 
 private:
@@ -142,8 +163,7 @@ void TestMediaKill::killedPassesLoseNothing()
     int progressed = 0;
     for (int round = 0; round < 6; ++round) {
         QProcess driver;
-        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        driver.start(QStringLiteral(MEDIA_SYNC_DRIVER), args);
+        startDriver(driver, args);
         QVERIFY(driver.waitForStarted());
         const int wait = 500 + int(random.bounded(2000));
         QTest::qWait(wait);
@@ -165,8 +185,7 @@ void TestMediaKill::killedPassesLoseNothing()
 
     // A run left alone saves the rest.
     QProcess driver;
-    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    driver.start(QStringLiteral(MEDIA_SYNC_DRIVER), args);
+    startDriver(driver, args);
     QVERIFY(driver.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(driver.state() == QProcess::NotRunning, 90000);
     QCOMPARE(driver.exitStatus(), QProcess::NormalExit);

@@ -40,8 +40,7 @@ inline QCoro::Task<> driveVoid(QCoro::Task<> &task, std::exception_ptr &error, b
 
 } // namespace detail
 
-template<typename T>
-T waitFor(QCoro::Task<T> task)
+template<typename T> T waitFor(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::exception_ptr error;
