@@ -1,9 +1,11 @@
 #include "api_client.h"
 #include "app_state.h"
+#include "design_fonts.h"
 #include "fake_http_server.h"
 #include "local_store.h"
 #include "session_service.h"
 #include "sign_in_controller.h"
+#include "theme.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -19,6 +21,7 @@
 
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 namespace {
 
@@ -96,7 +99,8 @@ private:
         for (const char *c = text; *c; ++c)
             QTest::keyClick(m_view.get(), *c);
     }
-    // Saves the window as a PNG when VELTRATEAM_SNAPSHOT_DIR names a folder (for looking at).
+    // Saves the window as PNGs, light and dark, when VELTRATEAM_SNAPSHOT_DIR names a folder
+    // (for looking at).
     void snapshot(const QString &name);
 
     std::unique_ptr<FakeHttpServer> m_server;
@@ -142,6 +146,7 @@ bool TestSignInView::open(QSize size)
     AppState::setInstance(m_app.get());
     m_app->start();
     m_view = std::make_unique<QQuickView>();
+    DesignFonts::prepareEngine(*m_view->engine());
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(size);
     m_view->setSource(QUrl(QStringLiteral("qrc:/VeltraTeam/Shell/AppRoot.qml")));
@@ -166,9 +171,14 @@ void TestSignInView::snapshot(const QString &name)
     const QString folder = qEnvironmentVariable("VELTRATEAM_SNAPSHOT_DIR");
     if (folder.isEmpty())
         return;
-    QTest::qWait(100);
     QDir().mkpath(folder);
-    m_view->grabWindow().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    for (const bool dark : {false, true}) {
+        Theme::instance()->setDark(dark);
+        QTest::qWait(100);
+        m_view->grabWindow().save(QDir(folder).filePath(
+            name + (dark ? QStringLiteral("-dark.png") : QStringLiteral(".png"))));
+    }
+    Theme::instance()->setDark(false);
 }
 
 void TestSignInView::fixedTexts_data()
@@ -296,11 +306,12 @@ void TestSignInView::forgotMode()
           QStringLiteral("Email address"), QStringLiteral("Send reset link"),
           QStringLiteral("Administrator passwords are reset by a super administrator from the "
                          "Administrators page."),
-          QStringLiteral("Back to sign in"), QStringLiteral("←")})
+          QStringLiteral("Back to sign in")})
         QVERIFY2(shown.contains(text), qPrintable(text));
     for (const QString &text : {QStringLiteral("Password"), QStringLiteral("Remember me"),
                                 QStringLiteral("or continue with")})
         QVERIFY2(!shown.contains(text), qPrintable(text));
+    QVERIFY(find(item("backLink"), "backArrow")->isVisible());
     QTRY_VERIFY(item("emailField")->hasActiveFocus());
     snapshot(QStringLiteral("forgot-1440x900"));
     m_view->resize(800, 700);

@@ -1,21 +1,19 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import VeltraTeam.Shell
+import VeltraTeam.Design
 
 // The employee workspace's frame: the signed-in employee and Sign Out; without a session,
 // the way back to signing in.
 Rectangle {
     objectName: "employeeRoot"
-    color: "#f5f7fb"
+    color: Theme.window
 
-    Text {
+    LoadingIndicator {
         objectName: "employeeLoading"
         anchors.centerIn: parent
         visible: AppState.employeeState === AppState.EmployeeState.Loading
         text: "Loading…"
-        color: "#64748b"
-        font.pixelSize: 15
     }
 
     Rectangle {
@@ -23,8 +21,8 @@ Rectangle {
         anchors.right: parent.right
         height: 64
         visible: AppState.employeeState === AppState.EmployeeState.SignedIn
-        color: "#ffffff"
-        border.color: "#e2e8f0"
+        color: Theme.panel
+        border.color: Theme.border
 
         RowLayout {
             anchors.fill: parent
@@ -32,27 +30,25 @@ Rectangle {
             anchors.rightMargin: 24
             spacing: 16
 
-            Text {
+            Label {
                 text: "VeltraTeam"
-                color: "#0f172a"
                 font.pixelSize: 18
                 font.weight: Font.Bold
             }
             Item {
                 Layout.fillWidth: true
             }
-            Text {
+            Label {
                 objectName: "employeeName"
                 text: AppState.employeeName
-                color: "#0f172a"
-                font.pixelSize: 14
                 font.weight: Font.DemiBold
             }
             Button {
                 objectName: "employeeSignOut"
+                tone: "dangerOutline"
+                iconName: "logout"
                 text: "Sign Out"
                 onClicked: AppState.signOutEmployee()
-                Accessible.name: text
             }
         }
     }
@@ -62,25 +58,24 @@ Rectangle {
         visible: AppState.employeeState === AppState.EmployeeState.SignedOut
         spacing: 12
 
-        Text {
+        Label {
             Layout.alignment: Qt.AlignHCenter
             text: "Employee Portal"
-            color: "#0f172a"
-            font.pixelSize: 26
+            font.pixelSize: Theme.fontSizeDisplay
             font.weight: Font.Bold
         }
-        Text {
+        Label {
             Layout.alignment: Qt.AlignHCenter
             text: "Sign in to your workspace"
-            color: "#475569"
-            font.pixelSize: 15
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSizeLarge
         }
         Button {
             objectName: "employeeSignIn"
             Layout.alignment: Qt.AlignHCenter
+            tone: "primary"
             text: "Sign In"
             onClicked: AppState.openAddress("/")
-            Accessible.name: text
         }
     }
 }

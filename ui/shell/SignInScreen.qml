@@ -1,8 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import QtQuick.Window
 import VeltraTeam.Shell
+import VeltraTeam.Design
 
 // The sign-in screen of administrators and employees. The state and the calls live in the
 // SignInController; this view lays them out and forwards input.
@@ -13,15 +15,6 @@ Item {
 
     readonly property bool narrow: width < 1100
     readonly property bool forgot: controller.mode === SignInController.Forgot
-
-    // Colours of this screen until the shared theme is in place.
-    readonly property color ink: "#0f172a"
-    readonly property color muted: "#475569"
-    readonly property color faint: "#64748b"
-    readonly property color line: "#d8dee9"
-    readonly property color accent: "#4f46e5"
-    readonly property color accentDeep: "#4338ca"
-    readonly property color panel: "#ffffff"
 
     objectName: "signInScreen"
 
@@ -57,7 +50,7 @@ Item {
         target: screen.Window.window
         function onActiveFocusItemChanged() {
             const item = screen.Window.activeFocusItem;
-            if (item && item !== screen.Window.contentItem)
+            if (item)
                 screen.ensureVisible(item);
         }
     }
@@ -69,15 +62,15 @@ Item {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0.0
-                color: "#eef2ff"
+                color: Theme.primary.soft
             }
             GradientStop {
                 position: 0.55
-                color: "#f5f7fb"
+                color: Theme.window
             }
             GradientStop {
                 position: 1.0
-                color: "#e0f2fe"
+                color: Theme.tone("blue").soft
             }
         }
         Rectangle {
@@ -86,8 +79,8 @@ Item {
             width: parent.height * 0.9
             height: width
             radius: width / 2
-            color: "#c7d2fe"
-            opacity: 0.35
+            color: Theme.primary.solid
+            opacity: Theme.dark ? 0.10 : 0.08
         }
         Rectangle {
             x: -width * 0.35
@@ -95,8 +88,8 @@ Item {
             width: parent.height * 0.6
             height: width
             radius: width / 2
-            color: "#bae6fd"
-            opacity: 0.35
+            color: Theme.tone("blue").solid
+            opacity: Theme.dark ? 0.10 : 0.08
         }
     }
 
@@ -108,8 +101,7 @@ Item {
         contentHeight: Math.max(height, layout.implicitHeight + 2 * layout.margin)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AsNeeded
+        T.ScrollBar.vertical: ScrollBar {
         }
 
         GridLayout {
@@ -125,7 +117,6 @@ Item {
 
             // The story beside the panel.
             ColumnLayout {
-                id: hero
                 Layout.fillWidth: true
                 Layout.fillHeight: !screen.narrow
                 Layout.maximumWidth: screen.narrow ? 440 : 760
@@ -141,25 +132,24 @@ Item {
                         gradient: Gradient {
                             GradientStop {
                                 position: 0
-                                color: "#6366f1"
+                                color: Theme.primary.solid
                             }
                             GradientStop {
                                 position: 1
-                                color: "#0ea5e9"
+                                color: Theme.tone("blue").solid
                             }
                         }
-                        Text {
+                        Label {
                             anchors.centerIn: parent
                             text: "V"
-                            color: "white"
+                            color: Theme.primary.onSolid
                             font.pixelSize: 18
-                            font.weight: Font.Black
+                            font.weight: Font.Bold
                         }
                     }
-                    Text {
+                    Label {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "VeltraTeam"
-                        color: screen.ink
                         font.pixelSize: 18
                         font.weight: Font.Bold
                     }
@@ -168,25 +158,23 @@ Item {
                 Row {
                     objectName: "eyebrow"
                     spacing: 8
-                    Text {
+                    Label {
                         text: "Work visible"
-                        color: screen.accent
+                        color: Theme.primary.text
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
-                        font.letterSpacing: 0.4
                     }
-                    Text {
+                    Label {
                         text: "+"
-                        color: screen.accent
+                        color: Theme.primary.text
                         font.pixelSize: 14
-                        font.weight: Font.Black
+                        font.weight: Font.Bold
                     }
-                    Text {
+                    Label {
                         text: "Teams stronger"
-                        color: screen.accent
+                        color: Theme.primary.text
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
-                        font.letterSpacing: 0.4
                     }
                 }
 
@@ -195,29 +183,28 @@ Item {
                     Layout.fillWidth: true
                     Accessible.role: Accessible.Heading
                     Accessible.name: "See clearly. Lead confidently."
-                    Text {
+                    Label {
                         text: "See clearly."
-                        color: screen.ink
                         font.pixelSize: screen.narrow ? 40 : 58
-                        font.weight: Font.ExtraBold
+                        font.weight: Font.Bold
                         font.letterSpacing: -1
                     }
-                    Text {
+                    Label {
                         text: "Lead confidently."
-                        color: screen.accent
+                        color: Theme.primary.text
                         font.pixelSize: screen.narrow ? 40 : 58
-                        font.weight: Font.ExtraBold
+                        font.weight: Font.Bold
                         font.letterSpacing: -1
                     }
                 }
 
-                Text {
+                Label {
                     objectName: "lede"
                     Layout.fillWidth: true
                     Layout.maximumWidth: 620
                     text: screen.narrow ? "One intelligent workspace for visible, productive teams." : "VeltraTeam gives organizations one intelligent workspace to understand team activity, improve productivity, manage distributed work and make better operational decisions."
                     wrapMode: Text.WordWrap
-                    color: screen.muted
+                    color: Theme.textMuted
                     font.pixelSize: screen.narrow ? 16 : 18
                     lineHeight: 1.35
                 }
@@ -246,25 +233,16 @@ Item {
                 spacing: 18
 
                 Rectangle {
-                    id: panelCard
                     objectName: "signInPanel"
                     Layout.fillWidth: true
                     implicitHeight: form.implicitHeight + 2 * 36
                     radius: 20
-                    color: screen.panel
-                    border.color: "#e2e8f0"
+                    color: Theme.panel
+                    border.color: Theme.border
 
-                    Rectangle {
-                        // a soft shadow under the panel
-                        z: -1
-                        anchors.fill: parent
-                        anchors.topMargin: 10
-                        anchors.leftMargin: 6
-                        anchors.rightMargin: 6
-                        anchors.bottomMargin: -10
-                        radius: 22
-                        color: "#1e293b"
-                        opacity: 0.07
+                    ElevationShadow {
+                        baseRadius: 20
+                        depth: 14
                     }
 
                     ColumnLayout {
@@ -275,92 +253,45 @@ Item {
 
                         ColumnLayout {
                             spacing: 6
-                            Text {
+                            Label {
                                 objectName: "signInTitle"
                                 text: screen.controller.title
-                                color: screen.ink
                                 font.pixelSize: 26
                                 font.weight: Font.Bold
                                 Accessible.role: Accessible.Heading
                             }
-                            Text {
+                            Label {
                                 objectName: "signInSubtitle"
                                 Layout.fillWidth: true
                                 text: screen.controller.subtitle
-                                color: screen.muted
-                                font.pixelSize: 15
+                                color: Theme.textMuted
+                                font.pixelSize: Theme.fontSizeLarge
                                 wrapMode: Text.WordWrap
                             }
                         }
 
-                        ColumnLayout {
+                        TextField {
+                            id: emailField
+                            objectName: "emailField"
                             Layout.fillWidth: true
-                            spacing: 6
-                            FieldLabel {
-                                text: "Email address"
-                                buddy: emailField
-                            }
-                            FormField {
-                                id: emailField
-                                objectName: "emailField"
-                                Layout.fillWidth: true
-                                placeholderText: "name@company.com"
-                                inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-                                text: screen.controller.email
-                                onTextEdited: screen.controller.email = text
-                                onAccepted: screen.controller.submit()
-                                Accessible.name: "Email address"
-                            }
+                            label: "Email address"
+                            placeholderText: "name@company.com"
+                            inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                            text: screen.controller.email
+                            onTextEdited: screen.controller.email = text
+                            onAccepted: screen.controller.submit()
                         }
 
-                        ColumnLayout {
+                        PasswordField {
+                            id: passwordField
+                            objectName: "passwordField"
                             visible: !screen.forgot
                             Layout.fillWidth: true
-                            spacing: 6
-                            FieldLabel {
-                                text: "Password"
-                                buddy: passwordField
-                            }
-                            FormField {
-                                id: passwordField
-                                property bool shown: false
-                                objectName: "passwordField"
-                                Layout.fillWidth: true
-                                rightPadding: 44
-                                echoMode: shown ? TextInput.Normal : TextInput.Password
-                                placeholderText: "••••••••••••"
-                                text: screen.controller.password
-                                onTextEdited: screen.controller.password = text
-                                onAccepted: screen.controller.submit()
-                                Accessible.name: "Password"
-
-                                ToolButton {
-                                    id: toggle
-                                    objectName: "passwordToggle"
-                                    anchors.right: parent.right
-                                    anchors.rightMargin: 4
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 36
-                                    height: 36
-                                    focusPolicy: Qt.StrongFocus
-                                    Accessible.name: passwordField.shown ? "Hide password" : "Show password"
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: Accessible.name
-                                    onClicked: passwordField.shown = !passwordField.shown
-                                    contentItem: Image {
-                                        sourceSize.width: 40
-                                        sourceSize.height: 40
-                                        fillMode: Image.PreserveAspectFit
-                                        source: passwordField.shown ? "marks/eye-off.svg" : "marks/eye.svg"
-                                    }
-                                    background: Rectangle {
-                                        radius: 8
-                                        color: toggle.hovered ? "#f1f5f9" : "transparent"
-                                        border.width: toggle.visualFocus ? 2 : 0
-                                        border.color: "#6366f1"
-                                    }
-                                }
-                            }
+                            label: "Password"
+                            placeholderText: "••••••••••••"
+                            text: screen.controller.password
+                            onTextEdited: screen.controller.password = text
+                            onAccepted: screen.controller.submit()
                         }
 
                         ColumnLayout {
@@ -368,32 +299,30 @@ Item {
                             visible: !screen.forgot && screen.controller.codeRequired
                             Layout.fillWidth: true
                             spacing: 6
-                            FieldLabel {
-                                text: "Authenticator code"
-                                buddy: codeField
-                            }
-                            FormField {
+
+                            TextField {
                                 id: codeField
                                 objectName: "codeField"
                                 Layout.fillWidth: true
-                                font.family: "DejaVu Sans Mono"
-                                font.letterSpacing: 2
+                                label: "Authenticator code"
                                 placeholderText: "6-digit code or recovery code"
+                                // Digits first; recovery codes also take letters.
                                 inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
                                 maximumLength: 64
+                                input.font.family: Theme.monoFontFamily
+                                input.font.letterSpacing: 2
                                 text: screen.controller.code
                                 onTextEdited: screen.controller.code = text
                                 onAccepted: screen.controller.submit()
-                                Accessible.name: "Authenticator code"
-                                Accessible.description: codeHint.text
+                                input.Accessible.description: codeHint.text
                             }
-                            Text {
+                            Label {
                                 id: codeHint
                                 objectName: "codeHint"
                                 Layout.fillWidth: true
                                 text: "Enter the code from your authenticator app, or a recovery code."
-                                color: screen.faint
-                                font.pixelSize: 12
+                                color: Theme.textSubtle
+                                font.pixelSize: Theme.fontSizeSmall
                                 wrapMode: Text.WordWrap
                             }
                         }
@@ -402,38 +331,10 @@ Item {
                             visible: !screen.forgot
                             Layout.fillWidth: true
                             CheckBox {
-                                id: remember
                                 objectName: "rememberMe"
                                 text: "Remember me"
                                 checked: screen.controller.rememberMe
                                 onToggled: screen.controller.rememberMe = checked
-                                padding: 0
-                                font.pixelSize: 14
-                                indicator: Rectangle {
-                                    x: remember.leftPadding
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 18
-                                    height: 18
-                                    radius: 5
-                                    color: remember.checked ? screen.accent : "#ffffff"
-                                    border.color: remember.visualFocus ? "#6366f1" : remember.checked ? screen.accent : "#cbd5e1"
-                                    border.width: remember.visualFocus ? 2 : 1
-                                    Text {
-                                        anchors.centerIn: parent
-                                        visible: remember.checked
-                                        text: "✓"
-                                        color: "white"
-                                        font.pixelSize: 13
-                                        font.weight: Font.Bold
-                                    }
-                                }
-                                contentItem: Text {
-                                    leftPadding: 26
-                                    text: remember.text
-                                    color: screen.muted
-                                    font: remember.font
-                                    verticalAlignment: Text.AlignVCenter
-                                }
                             }
                             Item {
                                 Layout.fillWidth: true
@@ -445,65 +346,46 @@ Item {
                             }
                         }
 
-                        Message {
+                        NoticeBanner {
                             objectName: "infoMessage"
-                            text: screen.controller.info
+                            Layout.fillWidth: true
                             tone: "info"
+                            text: screen.controller.info
+                            dismissible: false
+                            autoDismiss: false
                         }
-                        Message {
+                        NoticeBanner {
                             objectName: "errorMessage"
-                            text: screen.controller.error
+                            Layout.fillWidth: true
                             tone: "error"
+                            text: screen.controller.error
+                            dismissible: false
+                            autoDismiss: false
                         }
 
                         Button {
-                            id: submit
                             objectName: "submitButton"
                             Layout.fillWidth: true
-                            implicitHeight: 46
+                            tone: "primary"
                             text: screen.controller.submitLabel
-                            enabled: !screen.controller.busy
+                            busy: screen.controller.busy
+                            busyText: screen.controller.submitLabel
                             onClicked: screen.controller.submit()
-                            Accessible.name: text
-                            contentItem: Row {
-                                spacing: 10
-                                leftPadding: (submit.availableWidth - implicitWidth) / 2
-                                BusyIndicator {
-                                    visible: screen.controller.busy
-                                    running: visible
-                                    width: 18
-                                    height: 18
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: submit.text
-                                    color: "white"
-                                    font.pixelSize: 15
-                                    font.weight: Font.DemiBold
-                                }
-                            }
-                            background: Rectangle {
-                                radius: 10
-                                color: !submit.enabled ? "#818cf8" : submit.down ? screen.accentDeep : screen.accent
-                                border.width: submit.visualFocus ? 2 : 0
-                                border.color: "#c7d2fe"
-                            }
                         }
 
-                        Text {
+                        Label {
                             objectName: "forgotHint"
                             visible: screen.forgot
                             Layout.fillWidth: true
                             text: "Administrator passwords are reset by a super administrator from the Administrators page."
-                            color: screen.faint
-                            font.pixelSize: 13
+                            color: Theme.textSubtle
+                            font.pixelSize: Theme.fontSizeSmall
                             wrapMode: Text.WordWrap
                         }
                         LinkButton {
                             objectName: "backLink"
                             visible: screen.forgot
-                            arrow: true
+                            backArrow: true
                             text: "Back to sign in"
                             onClicked: screen.controller.mode = SignInController.SignIn
                         }
@@ -521,27 +403,28 @@ Item {
                                 Rectangle {
                                     Layout.fillWidth: true
                                     Layout.preferredHeight: 1
-                                    color: "#e2e8f0"
+                                    color: Theme.border
                                 }
-                                Text {
+                                Label {
                                     text: "or continue with"
-                                    color: screen.faint
-                                    font.pixelSize: 12
+                                    color: Theme.textSubtle
+                                    font.pixelSize: Theme.fontSizeSmall
                                 }
                                 Rectangle {
                                     Layout.fillWidth: true
                                     Layout.preferredHeight: 1
-                                    color: "#e2e8f0"
+                                    color: Theme.border
                                 }
                             }
                             Repeater {
                                 model: screen.controller.ssoConnections
                                 delegate: SsoButton {
+                                    id: ssoButton
                                     required property var modelData
                                     Layout.fillWidth: true
                                     connection: modelData
                                     enabled: screen.controller.ssoEnabled
-                                    onClicked: screen.controller.startSingleSignOn(modelData.id)
+                                    onClicked: screen.controller.startSingleSignOn(ssoButton.modelData.id)
                                 }
                             }
                         }
@@ -554,8 +437,9 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     textFormat: Text.StyledText
                     text: "<b>Secure sign in.</b> All access and monitoring activity is securely logged and audited."
-                    color: screen.faint
-                    font.pixelSize: 12
+                    color: Theme.textSubtle
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontSizeSmall
                     wrapMode: Text.WordWrap
                 }
             }
@@ -578,37 +462,43 @@ Item {
         }
     }
 
-    component FieldLabel: Label {
-        property Item buddy
-        color: "#0f172a"
-        font.pixelSize: 13
-        font.weight: Font.DemiBold
-        MouseArea {
-            anchors.fill: parent
-            onClicked: parent.buddy.forceActiveFocus()
+    component CheckBox: Basic.CheckBox {
+        id: box
+        padding: 0
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontSizeBody
+        indicator: Rectangle {
+            x: box.leftPadding
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            radius: 5
+            color: box.checked ? Theme.primary.solid : Theme.panel
+            border.color: box.checked ? Theme.primary.solid : Theme.borderStrong
+            Icon {
+                anchors.centerIn: parent
+                visible: box.checked
+                name: "check"
+                size: 14
+                color: Theme.primary.onSolid
+            }
+            FocusRing {
+                visible: box.visualFocus
+                baseRadius: 5
+            }
+        }
+        contentItem: Label {
+            leftPadding: 26
+            text: box.text
+            color: Theme.textMuted
+            font: box.font
+            verticalAlignment: Text.AlignVCenter
         }
     }
 
-    component FormField: TextField {
-        id: field
-        implicitHeight: 44
-        leftPadding: 14
-        rightPadding: 14
-        font.pixelSize: 15
-        color: "#0f172a"
-        placeholderTextColor: "#94a3b8"
-        selectByMouse: true
-        background: Rectangle {
-            radius: 10
-            color: field.enabled ? "#ffffff" : "#f8fafc"
-            border.width: field.activeFocus ? 2 : 1
-            border.color: field.activeFocus ? "#6366f1" : "#d8dee9"
-        }
-    }
-
-    component LinkButton: AbstractButton {
+    component LinkButton: T.AbstractButton {
         id: link
-        property bool arrow: false
+        property bool backArrow: false
         focusPolicy: Qt.StrongFocus
         hoverEnabled: true
         Accessible.role: Accessible.Link
@@ -617,45 +507,22 @@ Item {
         implicitHeight: linkRow.implicitHeight + 4
         contentItem: Row {
             id: linkRow
-            spacing: 6
-            Text {
-                visible: link.arrow
-                text: "←"
-                color: "#4f46e5"
-                font.pixelSize: 14
+            spacing: 4
+            Icon {
+                objectName: "backArrow"
+                visible: link.backArrow
+                anchors.verticalCenter: parent.verticalCenter
+                name: "arrow_back"
+                size: 16
+                color: Theme.primary.text
             }
-            Text {
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
                 text: link.text
-                color: link.down ? "#4338ca" : "#4f46e5"
-                font.pixelSize: 14
+                color: Theme.primary.text
                 font.weight: Font.DemiBold
                 font.underline: link.hovered || link.visualFocus
             }
-        }
-    }
-
-    component Message: Rectangle {
-        id: message
-        property string text
-        property string tone: "info"
-        visible: text.length > 0
-        Layout.fillWidth: true
-        implicitHeight: messageText.implicitHeight + 20
-        radius: 10
-        color: tone === "error" ? "#fef2f2" : "#eff6ff"
-        border.color: tone === "error" ? "#fecaca" : "#bfdbfe"
-        Accessible.role: tone === "error" ? Accessible.AlertMessage : Accessible.StaticText
-        Accessible.name: text
-        Text {
-            id: messageText
-            anchors.fill: parent
-            anchors.margins: 10
-            anchors.leftMargin: 12
-            text: message.text
-            color: message.tone === "error" ? "#b42318" : "#1d4ed8"
-            font.pixelSize: 13
-            wrapMode: Text.WordWrap
-            verticalAlignment: Text.AlignVCenter
         }
     }
 
@@ -675,7 +542,7 @@ Item {
 
             Repeater {
                 model: [{
-                        "icon": "live",
+                        "icon": "monitor_heart",
                         "title": "Live Monitoring",
                         "text": "Understand team activity and operational status in real time."
                     }, {
@@ -683,11 +550,12 @@ Item {
                         "title": "Smart Insights",
                         "text": "Turn activity data into useful productivity and management insights."
                     }, {
-                        "icon": "secure",
+                        "icon": "lock",
                         "title": "Secure Workspace",
                         "text": "Keep organizational monitoring, controls and team information protected."
                     }]
                 delegate: Row {
+                    id: feature
                     required property var modelData
                     width: parent.width
                     spacing: 14
@@ -698,30 +566,27 @@ Item {
                         width: 40
                         height: 40
                         radius: 12
-                        color: "#ffffff"
-                        border.color: "#e2e8f0"
-                        Image {
+                        color: Theme.panel
+                        border.color: Theme.border
+                        Icon {
                             anchors.centerIn: parent
-                            width: 20
-                            height: 20
-                            sourceSize.width: 40
-                            sourceSize.height: 40
-                            source: "marks/" + modelData.icon + ".svg"
+                            name: feature.modelData.icon
+                            size: 20
+                            color: Theme.primary.text
                         }
                     }
                     Column {
                         width: parent.width - 54
                         spacing: 2
-                        Text {
-                            text: modelData.title
-                            color: "#0f172a"
-                            font.pixelSize: 15
+                        Label {
+                            text: feature.modelData.title
+                            font.pixelSize: Theme.fontSizeLarge
                             font.weight: Font.Bold
                         }
-                        Text {
+                        Label {
                             width: parent.width
-                            text: modelData.text
-                            color: "#475569"
+                            text: feature.modelData.text
+                            color: Theme.textMuted
                             font.pixelSize: 14
                             wrapMode: Text.WordWrap
                         }
@@ -739,11 +604,11 @@ Item {
             gradient: Gradient {
                 GradientStop {
                     position: 0
-                    color: "#4f46e5"
+                    color: Theme.primary.solid
                 }
                 GradientStop {
                     position: 1
-                    color: "#0ea5e9"
+                    color: Theme.tone("blue").solid
                 }
             }
             Column {
@@ -752,15 +617,16 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.margins: 20
                 spacing: 2
-                Text {
+                Label {
                     text: "Better teams."
-                    color: "white"
+                    color: Theme.primary.onSolid
                     font.pixelSize: 20
                     font.weight: Font.Bold
                 }
-                Text {
+                Label {
                     text: "Brighter tomorrow."
-                    color: "#e0e7ff"
+                    color: Theme.primary.onSolid
+                    opacity: 0.85
                     font.pixelSize: 16
                 }
             }
@@ -771,10 +637,10 @@ Item {
         objectName: "footer"
         spacing: 10
 
-        Text {
+        Label {
             text: "Built for modern distributed teams"
-            color: "#64748b"
-            font.pixelSize: 13
+            color: Theme.textSubtle
+            font.pixelSize: Theme.fontSizeSmall
             font.weight: Font.DemiBold
         }
         Flow {
@@ -787,14 +653,15 @@ Item {
                     width: chip.implicitWidth + 24
                     height: 30
                     radius: 15
-                    color: "#ccffffff"
-                    border.color: "#e2e8f0"
-                    Text {
+                    color: Theme.panel
+                    opacity: 0.9
+                    border.color: Theme.border
+                    Label {
                         id: chip
                         anchors.centerIn: parent
                         text: parent.modelData
-                        color: "#475569"
-                        font.pixelSize: 12
+                        color: Theme.textMuted
+                        font.pixelSize: Theme.fontSizeSmall
                     }
                 }
             }

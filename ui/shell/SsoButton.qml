@@ -1,17 +1,22 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import VeltraTeam.Design
 
 // One single-sign-on connection: its mark and its name.
-Button {
+T.Button {
     id: control
 
     // { id, displayName, mark, accessibleName } as the sign-in controller lists it.
     required property var connection
 
     objectName: "ssoButton"
-    implicitHeight: 44
+    implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Theme.controlHeight + 6
+    leftPadding: 14
+    rightPadding: 14
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
+    text: connection.displayName
     Accessible.name: connection.accessibleName
     opacity: enabled ? 1 : 0.55
 
@@ -23,6 +28,7 @@ Button {
             id: row
             anchors.centerIn: parent
             spacing: 10
+
             Image {
                 objectName: "ssoMark"
                 anchors.verticalCenter: parent.verticalCenter
@@ -32,22 +38,24 @@ Button {
                 sourceSize.height: 36
                 source: "marks/" + control.connection.mark + ".svg"
             }
-            Text {
+            Label {
                 anchors.verticalCenter: parent.verticalCenter
-                text: control.connection.displayName
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                color: "#0f172a"
-                elide: Text.ElideRight
                 width: Math.min(implicitWidth, control.availableWidth - 28)
+                text: control.text
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
             }
         }
     }
 
     background: Rectangle {
-        radius: 10
-        color: control.down ? "#eef2ff" : control.hovered ? "#f8fafc" : "#ffffff"
-        border.width: control.visualFocus ? 2 : 1
-        border.color: control.visualFocus ? "#6366f1" : "#d8dee9"
+        radius: Theme.radiusMd
+        color: control.down ? Theme.selected : control.hovered ? Theme.hover : Theme.panel
+        border.width: 1
+        border.color: Theme.borderStrong
+
+        FocusRing {
+            visible: control.visualFocus
+        }
     }
 }
