@@ -228,6 +228,12 @@ void AppState::setSessionExpired(bool expired)
     emit sessionExpiredChanged();
 }
 
+void AppState::replaceAdministrator(const QVariantMap &record)
+{
+    if (m_consoleState == ConsoleState::SignedIn)
+        setAdministrator(record);
+}
+
 void AppState::setAdministrator(const QVariantMap &record)
 {
     m_administrator = record;

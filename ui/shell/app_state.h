@@ -100,6 +100,10 @@ public:
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void signOutEmployee();
 
+    // The service answered an updated own record (a new profile picture, …): it replaces the
+    // one the frame shows. Ignored while nobody is signed in.
+    Q_INVOKABLE void replaceAdministrator(const QVariantMap &record);
+
     QCoro::Task<> restoreSession();
     QCoro::Task<> signOutAndWait();
     QCoro::Task<> loadEmployee();
