@@ -1,5 +1,6 @@
 #include "app_config.h"
 #include "app_state.h"
+#include "console_shell.h"
 #include "archive_state.h"
 #include "archive_store.h"
 #include "bridge_transport.h"
@@ -78,14 +79,19 @@ int main(int argc, char *argv[])
     AppState state(session, AppState::startAddressFrom(QCoreApplication::arguments()));
     AppState::setInstance(&state);
 
-    // Saving to this computer runs while an administrator is signed in, with the window shown
-    // or hidden in the tray; signing out stops it.
-    QObject::connect(&state, &AppState::consoleStateChanged, &state, [&state] {
-        if (state.consoleState() == AppState::ConsoleState::SignedIn)
-            MediaArchiveSync::instance()->startDetached();
-        else if (state.consoleState() == AppState::ConsoleState::SignedOut)
-            MediaArchiveSync::instance()->stop();
-    });
+    // The console's frame: its pages and the feeds that live as long as a sign-in. Saving to
+    // this computer is one of them: it runs while an administrator is signed in, with the
+    // window shown or hidden in the tray, and stops at sign-out.
+    ConsoleShell shell(state, session, nullptr);
+    ConsoleShell::setInstance(&shell);
+    shell.addFeed([] { MediaArchiveSync::instance()->startDetached(); },
+                  [] { MediaArchiveSync::instance()->stop(); });
+    // Until the recordings and screenshots browsers exist, both pages show saving to this
+    // computer.
+    const QUrl archivePage(QStringLiteral("qrc:/VeltraTeam/Media/MediaArchivePage.qml"));
+    shell.setPageSource(QStringLiteral("recordings"), archivePage);
+    shell.setPageSource(QStringLiteral("screenshots"), archivePage);
+    ConsoleShell::applyInitialTheme();
 
     QQmlEngine engine;
     DesignFonts::prepareEngine(engine);

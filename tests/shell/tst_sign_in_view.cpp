@@ -3,6 +3,7 @@
 #include "design_fonts.h"
 #include "fake_http_server.h"
 #include "local_store.h"
+#include "quick_support.h"
 #include "session_service.h"
 #include "sign_in_controller.h"
 #include "theme.h"
@@ -23,50 +24,9 @@ Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
-namespace {
-
-// Every visible text under the item, whatever kind of item shows it.
-void collectTexts(QQuickItem *item, QStringList &texts)
-{
-    if (!item->isVisible())
-        return;
-    const QVariant text = item->property("text");
-    if (text.isValid() && !text.toString().isEmpty())
-        texts.append(text.toString());
-    for (QQuickItem *child : item->childItems())
-        collectTexts(child, texts);
-}
-
-// The name that assistive technology reads for the item.
-QString accessibleName(QQuickItem *item)
-{
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-    return iface ? iface->text(QAccessible::Name) : QString();
-}
-
-// Items by object name in the visual tree (delegates have no object parent).
-void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem *child : item->childItems())
-        collectNamed(child, name, found);
-}
-
-QList<QQuickItem *> findAll(QQuickItem *root, const char *name)
-{
-    QList<QQuickItem *> found;
-    collectNamed(root, QString::fromLatin1(name), found);
-    return found;
-}
-
-QQuickItem *find(QQuickItem *root, const char *name)
-{
-    const QList<QQuickItem *> found = findAll(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-} // namespace
+using testsupport::accessibleName;
+using testsupport::find;
+using testsupport::findAll;
 
 class TestSignInView : public QObject
 {
@@ -87,21 +47,14 @@ private:
     bool open(QSize size = {1440, 900});
     QQuickItem *root() const { return m_view->rootObject(); }
     QQuickItem *item(const char *name) const { return find(root(), name); }
-    QStringList texts() const
-    {
-        QStringList all;
-        collectTexts(root(), all);
-        return all;
-    }
-    void click(QQuickItem *target);
+    QStringList texts() const { return testsupport::visibleTexts(root()); }
+    void click(QQuickItem *target) { testsupport::click(m_view.get(), target); }
     void type(const char *text)
     {
         for (const char *c = text; *c; ++c)
             QTest::keyClick(m_view.get(), *c);
     }
-    // Saves the window as PNGs, light and dark, when VELTRATEAM_SNAPSHOT_DIR names a folder
-    // (for looking at).
-    void snapshot(const QString &name);
+    void snapshot(const QString &name) { testsupport::snapshot(m_view.get(), name); }
 
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -157,28 +110,6 @@ bool TestSignInView::open(QSize size)
         return false;
     m_view->requestActivate();
     return QTest::qWaitFor([this] { return item("signInScreen") != nullptr; });
-}
-
-void TestSignInView::click(QQuickItem *target)
-{
-    QVERIFY(target);
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, centre.toPoint());
-}
-
-void TestSignInView::snapshot(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VELTRATEAM_SNAPSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    for (const bool dark : {false, true}) {
-        Theme::instance()->setDark(dark);
-        QTest::qWait(100);
-        m_view->grabWindow().save(QDir(folder).filePath(
-            name + (dark ? QStringLiteral("-dark.png") : QStringLiteral(".png"))));
-    }
-    Theme::instance()->setDark(false);
 }
 
 void TestSignInView::fixedTexts_data()

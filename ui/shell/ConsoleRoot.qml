@@ -3,55 +3,167 @@ import QtQuick.Layouts
 import VeltraTeam.Shell
 import VeltraTeam.Design
 
-// The console's frame for a signed-in administrator: who is signed in, and Sign Out.
+// The frame a signed-in administrator works in: the sidebar (a drawer on narrow windows),
+// the top bar, the banners, and the page area, which is built anew and fades in on every
+// page change.
 Rectangle {
+    id: root
     objectName: "consoleRoot"
     color: Theme.window
 
-    Rectangle {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        height: 64
-        color: Theme.panel
-        border.color: Theme.border
+    readonly property bool narrow: width <= 860
 
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 24
-            anchors.rightMargin: 24
-            spacing: 16
+    onNarrowChanged: ConsoleShell.narrow = narrow
+    Component.onCompleted: {
+        ConsoleShell.narrow = narrow;
+        showPage();
+    }
 
-            Label {
-                text: "VeltraTeam"
-                font.pixelSize: 18
-                font.weight: Font.Bold
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Sidebar {
+            id: sidebar
+            objectName: "sidebar"
+            visible: !root.narrow
+            Layout.fillHeight: true
+            Layout.preferredWidth: implicitWidth
+            collapsed: ConsoleShell.sidebarCollapsed
+            z: 1
+            footer: Loader {
+                width: parent.width
+                active: !root.narrow
+                source: ConsoleShell.frameParts.accountMenu ?? ""
+                onLoaded: item.collapsed = Qt.binding(() => sidebar.collapsed)
             }
-            Item {
-                Layout.fillWidth: true
-            }
-            Column {
-                Label {
-                    objectName: "administratorName"
-                    anchors.right: parent.right
-                    text: AppState.administratorName
-                    font.weight: Font.DemiBold
+
+            Behavior on implicitWidth {
+                enabled: !Theme.reducedMotion
+                NumberAnimation {
+                    duration: Theme.durationNormal
+                    easing.type: Easing.OutCubic
                 }
-                Label {
-                    objectName: "administratorRole"
-                    anchors.right: parent.right
-                    text: AppState.roleLabel
-                    color: Theme.textMuted
-                    font.pixelSize: Theme.fontSizeSmall
-                }
-            }
-            Button {
-                objectName: "signOutButton"
-                tone: "dangerOutline"
-                iconName: "logout"
-                text: "Sign Out"
-                busy: AppState.signingOut
-                onClicked: AppState.signOut()
             }
         }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            TopBar {
+                objectName: "topBar"
+                Layout.fillWidth: true
+                narrow: root.narrow
+                statusPills: Loader {
+                    source: ConsoleShell.frameParts.statusPills ?? ""
+                }
+                tools: Loader {
+                    source: ConsoleShell.frameParts.tools ?? ""
+                }
+            }
+
+            Loader {
+                objectName: "banners"
+                Layout.fillWidth: true
+                source: ConsoleShell.frameParts.banners ?? ""
+            }
+
+            Item {
+                id: pageArea
+                objectName: "pageArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+
+                Loader {
+                    id: page
+                    objectName: "pageLoader"
+                    anchors.fill: parent
+                    transform: appear.offset
+                    onLoaded: appear.restart()
+                }
+                FadeUpAnimation {
+                    id: appear
+                    target: page
+                    autoStart: false
+                }
+            }
+        }
+    }
+
+    // A new page (or the same view for another page) is always built afresh.
+    function showPage() {
+        page.source = "";
+        page.source = ConsoleShell.pageSource;
+    }
+    Connections {
+        target: ConsoleShell
+        function onPageSerialChanged() {
+            root.showPage();
+        }
+        function onPageSourceChanged() {
+            if (page.source !== ConsoleShell.pageSource)
+                root.showPage();
+        }
+    }
+
+    // Narrow windows: the sidebar slides in over the page as a drawer.
+    Rectangle {
+        objectName: "drawerBackdrop"
+        anchors.fill: parent
+        color: Theme.backdrop
+        visible: opacity > 0
+        opacity: ConsoleShell.drawerOpen ? 1 : 0
+        z: 10
+
+        Behavior on opacity {
+            enabled: !Theme.reducedMotion
+            NumberAnimation {
+                duration: Theme.durationNormal
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: ConsoleShell.drawerOpen
+            onClicked: ConsoleShell.drawerOpen = false
+        }
+    }
+    Sidebar {
+        id: drawer
+        objectName: "drawer"
+        z: 11
+        width: 250
+        height: parent.height
+        x: ConsoleShell.drawerOpen ? 0 : -width - 2
+        visible: root.narrow && x > -width - 2
+        collapsed: false
+        showCollapseToggle: false
+        footer: Loader {
+            width: parent.width
+            active: root.narrow
+            source: ConsoleShell.frameParts.accountMenu ?? ""
+        }
+
+        Behavior on x {
+            enabled: !Theme.reducedMotion
+            NumberAnimation {
+                duration: Theme.durationNormal
+                easing.type: Easing.OutCubic
+            }
+        }
+    }
+    Shortcut {
+        sequence: "Esc"
+        enabled: ConsoleShell.drawerOpen
+        onActivated: ConsoleShell.drawerOpen = false
+    }
+
+    Loader {
+        objectName: "frameDialogs"
+        anchors.fill: parent
+        z: 20
+        source: ConsoleShell.frameParts.dialogs ?? ""
     }
 }

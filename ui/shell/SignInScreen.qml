@@ -125,27 +125,8 @@ Item {
 
                 Row {
                     spacing: 10
-                    Rectangle {
-                        width: 34
-                        height: 34
-                        radius: 10
-                        gradient: Gradient {
-                            GradientStop {
-                                position: 0
-                                color: Theme.primary.solid
-                            }
-                            GradientStop {
-                                position: 1
-                                color: Theme.tone("blue").solid
-                            }
-                        }
-                        Label {
-                            anchors.centerIn: parent
-                            text: "V"
-                            color: Theme.primary.onSolid
-                            font.pixelSize: 18
-                            font.weight: Font.Bold
-                        }
+                    BrandMark {
+                        size: 34
                     }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter

@@ -30,6 +30,17 @@ std::pair<QString, QString> splitAddress(QString address)
     return {address, query};
 }
 
+QString joinAddress(const QString &path, const QString &query)
+{
+    return query.isEmpty() ? path : path + QLatin1Char('?') + query;
+}
+
+QString normalAddress(const QString &address)
+{
+    const auto [path, query] = splitAddress(address);
+    return joinAddress(path, query);
+}
+
 } // namespace
 
 AppState::AppState(SessionService &session, QString startAddress, QObject *parent)
@@ -37,6 +48,7 @@ AppState::AppState(SessionService &session, QString startAddress, QObject *paren
     , m_session(session)
 {
     std::tie(m_path, m_query) = splitAddress(std::move(startAddress));
+    m_history = AddressHistory(address());
     m_root = rootFor(m_path, m_query);
 }
 
@@ -101,7 +113,7 @@ QString AppState::queryValue(const QString &key) const
 
 QString AppState::address() const
 {
-    return m_query.isEmpty() ? m_path : m_path + QLatin1Char('?') + m_query;
+    return joinAddress(m_path, m_query);
 }
 
 QString AppState::administratorName() const
@@ -137,8 +149,50 @@ void AppState::start()
 
 void AppState::openAddress(const QString &address)
 {
+    m_history.push(normalAddress(address));
     setAddress(address);
     setRoot(rootFor(m_path, m_query));
+    startRoot();
+}
+
+void AppState::pushAddress(const QString &address)
+{
+    const QString normal = normalAddress(address);
+    if (normal == this->address())
+        return;
+    m_history.push(normal);
+    showAddress(normal);
+}
+
+void AppState::replaceAddress(const QString &address)
+{
+    const QString normal = normalAddress(address);
+    m_history.replace(normal);
+    showAddress(normal);
+}
+
+void AppState::goBack()
+{
+    if (const std::optional<QString> address = m_history.back())
+        showAddress(*address);
+}
+
+void AppState::goForward()
+{
+    if (const std::optional<QString> address = m_history.forward())
+        showAddress(*address);
+}
+
+void AppState::showAddress(const QString &address)
+{
+    const auto [path, query] = splitAddress(address);
+    const Root root = rootFor(path, query);
+    if (address == this->address())
+        emit addressChanged(); // the history moved even though the address did not
+    setAddress(address);
+    if (root == m_root)
+        return;
+    setRoot(root);
     startRoot();
 }
 
@@ -154,6 +208,7 @@ void AppState::arriveAt(const QUrl &returnAddress)
         openAddress(address);
         return;
     }
+    m_history.replace(normalAddress(address));
     setAddress(address);
     handleSsoKey();
 }
@@ -169,6 +224,7 @@ void AppState::replaceQuery(const QString &query)
     if (query == m_query)
         return;
     m_query = query;
+    m_history.replace(address());
     emit addressChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address_history.h"
 #include "sign_in_controller.h"
 
 #include <QObject>
@@ -26,6 +27,8 @@ class AppState : public QObject
 
     Q_PROPERTY(QString path READ path NOTIFY addressChanged)
     Q_PROPERTY(QString query READ query NOTIFY addressChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY addressChanged)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY addressChanged)
     Q_PROPERTY(Root root READ root NOTIFY rootChanged)
     Q_PROPERTY(ConsoleState consoleState READ consoleState NOTIFY consoleStateChanged)
     Q_PROPERTY(bool sessionExpired READ sessionExpired NOTIFY sessionExpiredChanged)
@@ -67,6 +70,9 @@ public:
     // The value of a query key, empty when absent.
     Q_INVOKABLE QString queryValue(const QString &key) const;
     QString address() const;
+    bool canGoBack() const { return m_history.canGoBack(); }
+    bool canGoForward() const { return m_history.canGoForward(); }
+    const AddressHistory &history() const { return m_history; }
 
     Root root() const { return m_root; }
     ConsoleState consoleState() const { return m_consoleState; }
@@ -86,8 +92,16 @@ public:
     // Shows the start address's root and runs its start (session restore and so on).
     void start();
 
-    // Loads an address in this window: its root is chosen anew and started.
+    // Loads an address in this window as a new history entry: its root is chosen anew and
+    // started.
     Q_INVOKABLE void openAddress(const QString &address);
+    // Moves to an address as a new history entry, or in place of the current one. The root
+    // starts anew only when the address belongs to another root.
+    Q_INVOKABLE void pushAddress(const QString &address);
+    Q_INVOKABLE void replaceAddress(const QString &address);
+    // Back and Forward through the window's history (Alt+Left/Right, the mouse's buttons).
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void goForward();
     // The identity provider sent the window back to the console's address (with `sso`).
     void arriveAt(const QUrl &returnAddress);
     // The identity provider's window closed before sending the window back.
@@ -121,6 +135,8 @@ signals:
 
 private:
     void setAddress(const QString &address);
+    // Shows an address already entered in the history, switching roots when it needs to.
+    void showAddress(const QString &address);
     void setRoot(Root root);
     void setConsoleState(ConsoleState state);
     void setSessionExpired(bool expired);
@@ -139,6 +155,7 @@ private:
     SessionService &m_session;
     QString m_path;
     QString m_query;
+    AddressHistory m_history;
     Root m_root = Root::Console;
     ConsoleState m_consoleState = ConsoleState::Restoring;
     bool m_sessionExpired = false;
