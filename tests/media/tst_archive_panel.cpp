@@ -1,6 +1,8 @@
 #include "sync_fixture.h"
 
 #include "archive_panel.h"
+#include "design_fonts.h"
+#include "theme.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -14,6 +16,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(VeltraTeam_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 using namespace mediatest;
 
@@ -162,6 +165,7 @@ void TestArchivePanel::panelStates()
     ArchivePanelController controller(f.sync.get(), &f.bridge);
 
     QQmlEngine engine;
+    DesignFonts::prepareEngine(engine);
     QQmlComponent component(&engine,
                             QUrl(QStringLiteral("qrc:/VeltraTeam/Media/SaveToComputerPanel.qml")));
     QVERIFY2(component.isReady(), qPrintable(component.errorString()));
@@ -169,10 +173,10 @@ void TestArchivePanel::panelStates()
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         QQuickWindow window;
         window.resize(760, 330);
-        window.setColor(dark ? QColor(0x12, 0x15, 0x1c) : QColor(0xf5, 0xf7, 0xfb));
+        Theme::instance()->setDark(dark);
+        window.setColor(Theme::instance()->window());
         std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
-             {QStringLiteral("dark"), dark}}));
+            {{QStringLiteral("controller"), QVariant::fromValue(&controller)}}));
         auto *panel = qobject_cast<QQuickItem *>(object.get());
         QVERIFY(panel);
         panel->setParentItem(window.contentItem());

@@ -1,107 +1,85 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
+import VeltraTeam.Design
 import VeltraTeam.Media
 
 // "Save to this computer": the state of saving recordings and screenshots into the local
-// archive, shown above the employee lists of the media pages.
+// archive, shown above the employee lists of the media pages. Green while saving keeps up,
+// amber when something needs the administrator, red when the service has stopped taking
+// media in.
 Rectangle {
     id: panel
     objectName: "saveToComputerPanel"
 
-    property bool dark: false
     property ArchivePanelController controller: ArchivePanelController {
         active: panel.visible
     }
 
-    readonly property var tones: ({
-        "green": dark ? { "fill": "#0f2a1d", "border": "#1f6b45", "accent": "#4ade80" }
-                      : { "fill": "#ecfdf3", "border": "#abefc6", "accent": "#067647" },
-        "amber": dark ? { "fill": "#2f2209", "border": "#8a5a0b", "accent": "#fbbf24" }
-                      : { "fill": "#fffaeb", "border": "#fedf89", "accent": "#b54708" },
-        "red": dark ? { "fill": "#321414", "border": "#912018", "accent": "#f97066" }
-                    : { "fill": "#fef3f2", "border": "#fecdca", "accent": "#b42318" }
-    })
-    readonly property var tone: tones[controller.tone] || tones.green
-    readonly property color textColor: dark ? "#e6e8ee" : "#1d2433"
-    readonly property color mutedColor: dark ? "#a3aab8" : "#566074"
-    readonly property string monoFamily: "monospace"
+    readonly property ToneColors tone: Theme.tone(controller.tone)
 
     Accessible.role: Accessible.Grouping
     Accessible.name: "Save to this computer"
 
-    implicitHeight: content.implicitHeight + 32
-    radius: 10
-    color: tone.fill
+    implicitHeight: content.implicitHeight + 2 * Theme.spacingLg
+    radius: Theme.radiusLg
+    color: tone.soft
     border.color: tone.border
     border.width: 1
-
-    FontLoader {
-        id: icons
-        source: "qrc:/VeltraTeam/Media/icons/MaterialIcons-Regular.ttf"
-    }
-
-    component Icon: Text {
-        font.family: icons.name
-        font.pixelSize: 18
-        color: panel.tone.accent
-        verticalAlignment: Text.AlignVCenter
-    }
 
     ColumnLayout {
         id: content
         anchors.fill: parent
-        anchors.margins: 16
-        spacing: 8
+        anchors.margins: Theme.spacingLg
+        spacing: Theme.spacingSm
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spacingSm
 
-            Icon { text: "save" }
-            Text {
-                text: "Save to this computer"
-                font.bold: true
-                font.pixelSize: 15
-                color: panel.textColor
-            }
             Icon {
+                name: "save"
+                color: panel.tone.text
+            }
+            Label {
+                text: "Save to this computer"
+                font.weight: Font.DemiBold
+                font.pixelSize: Theme.fontSizeLarge
+            }
+            LoadingIndicator {
                 objectName: "savingIcon"
                 visible: panel.controller.running
-                text: "sync"
-                RotationAnimator on rotation {
-                    running: panel.controller.running
-                    from: 360
-                    to: 0
-                    duration: 1200
-                    loops: Animation.Infinite
-                }
+                size: 16
+                color: panel.tone.text
             }
-            Text {
+            Label {
                 objectName: "savingLabel"
                 visible: panel.controller.running
-                text: " Saving…"
-                color: panel.tone.accent
+                text: "Saving…"
+                color: panel.tone.text
+                font.weight: Font.Medium
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
             Button {
                 objectName: "saveNowButton"
                 visible: panel.controller.insideHost && panel.controller.hasFolder
                 enabled: !panel.controller.running
+                tone: "primary"
+                iconName: "download"
                 text: "Save now"
-                Accessible.name: text
                 onClicked: panel.controller.saveNow()
             }
         }
 
-        Text {
+        Label {
             objectName: "alertText"
             Layout.fillWidth: true
             visible: text !== ""
             text: panel.controller.alertText
             wrapMode: Text.WordWrap
-            font.bold: true
-            color: panel.tones.red.accent
+            font.weight: Font.DemiBold
+            color: Theme.danger.text
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
         }
@@ -112,45 +90,73 @@ Rectangle {
             text: panel.controller.summaryText
             textFormat: Text.StyledText
             wrapMode: Text.WordWrap
-            color: panel.textColor
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontSizeBody
         }
 
         ColumnLayout {
             objectName: "progress"
             Layout.fillWidth: true
             visible: panel.controller.running
-            spacing: 4
-            ProgressBar {
+            spacing: Theme.spacingXs
+
+            // A moving stripe: a pass does not know in advance how much is waiting.
+            Rectangle {
                 Layout.fillWidth: true
-                indeterminate: true
+                implicitHeight: 4
+                radius: 2
+                color: Theme.sunken
+                clip: true
+
+                Rectangle {
+                    id: stripe
+                    width: parent.width / 4
+                    height: parent.height
+                    radius: 2
+                    color: panel.tone.solid
+
+                    NumberAnimation on x {
+                        running: panel.controller.running && !Theme.reducedMotion
+                        from: -stripe.width
+                        to: stripe.parent.width
+                        duration: 1400
+                        loops: Animation.Infinite
+                    }
+                }
             }
-            Text {
+            Label {
                 objectName: "progressText"
                 text: panel.controller.progressText
-                color: panel.mutedColor
+                color: Theme.textMuted
+                font.pixelSize: Theme.fontSizeSmall
             }
         }
 
         RowLayout {
             Layout.fillWidth: true
             visible: panel.controller.insideHost
-            spacing: 8
+            spacing: Theme.spacingSm
 
-            Icon { text: "folder" }
-            Text {
+            Icon {
+                name: "folder"
+                color: panel.tone.text
+            }
+            Label {
                 objectName: "folderText"
                 Layout.fillWidth: true
                 elide: Text.ElideMiddle
                 text: panel.controller.hasFolder ? panel.controller.folder
                                                  : "Choose a folder to start saving."
-                font.family: panel.controller.hasFolder ? panel.monoFamily : Qt.application.font.family
-                font.bold: !panel.controller.hasFolder
-                color: panel.controller.hasFolder ? panel.textColor : panel.tones.amber.accent
+                font.family: panel.controller.hasFolder ? Theme.monoFontFamily : Theme.fontFamily
+                font.weight: panel.controller.hasFolder ? Font.Normal : Font.DemiBold
+                color: panel.controller.hasFolder ? Theme.text : Theme.warning.text
             }
             Button {
                 objectName: "folderButton"
+                tone: "quiet"
+                iconName: "folder_open"
                 text: panel.controller.hasFolder ? "Change folder" : "Choose folder"
-                Accessible.name: text
                 onClicked: panel.controller.chooseFolder()
             }
         }
@@ -161,38 +167,37 @@ Rectangle {
             enabled: !panel.controller.autostartBusy
             checked: panel.controller.autostartEnabled
             text: " Start with Windows (keeps saving in the background)"
-            palette.windowText: panel.textColor
             Accessible.name: text
             // The host's answer decides what is shown, not the click.
             onClicked: {
-                panel.controller.toggleAutostart()
-                checked = Qt.binding(() => panel.controller.autostartEnabled)
+                panel.controller.toggleAutostart();
+                checked = Qt.binding(() => panel.controller.autostartEnabled);
             }
         }
 
-        Text {
+        Label {
             objectName: "sessionText"
             visible: panel.controller.insideHost && text !== ""
             text: panel.controller.sessionText
-            color: panel.mutedColor
+            color: Theme.textMuted
         }
 
-        Text {
+        Label {
             objectName: "outsideHostText"
             Layout.fillWidth: true
             visible: !panel.controller.insideHost
             wrapMode: Text.WordWrap
             text: " Saving is done by the VeltraTeam desktop app on an admin's computer; open it there to choose the folder."
-            color: panel.mutedColor
+            color: Theme.textMuted
         }
 
-        Text {
+        Label {
             objectName: "errorText"
             Layout.fillWidth: true
             visible: text !== ""
             text: panel.controller.errorText
             wrapMode: Text.WordWrap
-            color: panel.tones.red.accent
+            color: Theme.danger.text
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
         }
