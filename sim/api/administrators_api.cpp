@@ -70,7 +70,7 @@ QString checkedAvatarUrl(const QJsonObject &body)
     buffer.setData(decoded.decoded);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    // The bytes must be the kind the address names, whatever their extension-free content says.
+    // The bytes must be a picture of the kind the address names.
     if (reader.format() != format || reader.read().isNull())
         throw invalidAvatar(QStringLiteral("The picture could not be read as an image."));
     return url;

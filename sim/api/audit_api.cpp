@@ -10,6 +10,8 @@
 
 #include <QJsonArray>
 
+#include <limits>
+
 namespace sim {
 
 namespace {
