@@ -56,6 +56,8 @@ SimServer::SimServer(SimConfig config, QObject *parent)
     if (m_config.testHooks)
         installTestHooksApi(*m_router, *m_context);
     installMediaArchiveApi(*m_router, *m_context);
+    installShellApi(*m_router, *m_context);
+    installAuditApi(*m_router, *m_context);
 
     m_http = std::make_unique<QHttpServer>();
     m_hub = std::make_unique<MonitorHub>(*m_sessions);

@@ -1,6 +1,7 @@
 // Administrator sign-in: password and second factor, renewal cookie, sign-out, password change.
 
 #include "api.h"
+#include "audit_trail.h"
 
 #include "auth/passwords.h"
 #include "auth/rate_limiter.h"
@@ -10,6 +11,7 @@
 #include "http/responses.h"
 #include "http/router.h"
 #include "model/administrators.h"
+#include "model/audit_events.h"
 #include "sim_clock.h"
 #include "sim_config.h"
 #include "sim_context.h"
@@ -83,8 +85,13 @@ QHttpServerResponse login(SimContext &ctx, ApiRequest &request)
         throw invalidCredentials();
     if (!passwords::verify(password, administrator->passwordHash)) {
         ctx.adminSignIns.recordFailure(limitKey, ctx.clock.nowSeconds());
+        recordAudit(ctx, request, audit::adminLoginFailed, administrator->id, audit::failed,
+                    QStringLiteral("wrong password"));
         throw invalidCredentials();
     }
+    if (!administrator->isActive())
+        recordAudit(ctx, request, audit::adminLoginFailed, administrator->id, audit::denied,
+                    QStringLiteral("account %1").arg(administrator->status.toLower()));
     if (administrator->status == QLatin1String("Disabled"))
         throw ApiFailure(Status::Forbidden,
                          QStringLiteral("This account has been disabled. Contact a super "
@@ -99,6 +106,8 @@ QHttpServerResponse login(SimContext &ctx, ApiRequest &request)
             return http::json(QJsonObject{{QStringLiteral("mfaRequired"), true}});
         if (!acceptSecondFactor(ctx, *administrator, code)) {
             ctx.adminSignIns.recordFailure(limitKey, ctx.clock.nowSeconds());
+            recordAudit(ctx, request, audit::adminLoginFailed, administrator->id, audit::failed,
+                        QStringLiteral("wrong second-factor code"));
             throw ApiFailure(Status::Unauthorized, QStringLiteral("That code is not correct."),
                              QStringLiteral("invalid_mfa_code"));
         }
@@ -107,6 +116,9 @@ QHttpServerResponse login(SimContext &ctx, ApiRequest &request)
     ctx.adminSignIns.reset(limitKey);
     store.recordSignIn(administrator->id, ctx.clock.now());
     const auto tokens = ctx.sessions.openAdminSession(*administrator, QStringLiteral("password"));
+    recordAudit(ctx, request, audit::adminLoginSucceeded, administrator->id, audit::success,
+                administrator->totpEnabled ? QStringLiteral("password and second factor")
+                                           : QStringLiteral("password"));
     qCInfo(lcSim).noquote() << "administrator signed in:" << administrator->email;
     QJsonObject answer = tokenBody(tokens);
     answer.insert(QStringLiteral("passwordChangeRequired"), administrator->passwordChangeRequired);
@@ -135,17 +147,21 @@ QHttpServerResponse refresh(SimContext &ctx, ApiRequest &request)
 // too; answers the same whatever was found, so a repeated sign-out is harmless.
 QHttpServerResponse logout(SimContext &ctx, ApiRequest &request)
 {
-    ctx.sessions.revokeAdminSessionByRefreshToken(
+    QString actorId = ctx.sessions.revokeAdminSessionByRefreshToken(
         request.cookie(SessionService::refreshCookieName));
     const QByteArray authorization = request.header("authorization");
     if (!authorization.isEmpty()) {
         try {
-            ctx.sessions.revokeAdminSession(
-                ctx.sessions.authenticateAdministrator(authorization).sessionId);
+            const AdminPrincipal principal = ctx.sessions.authenticateAdministrator(authorization);
+            ctx.sessions.revokeAdminSession(principal.sessionId);
+            actorId = principal.administrator.id;
         } catch (const ApiFailure &) {
             // Expired or unknown token: nothing more to end.
         }
     }
+    // Only a sign-out that ended something is an event; a repeated one is not.
+    if (!actorId.isEmpty())
+        recordAudit(ctx, request, audit::adminLogout, actorId, audit::success);
     QHttpServerResponse response = http::noContent();
     response.addHeader("Set-Cookie", SessionService::clearedRefreshCookie());
     return response;
@@ -155,12 +171,21 @@ QHttpServerResponse changePassword(SimContext &ctx, ApiRequest &request)
 {
     const AdminPrincipal &principal = request.requireAdmin();
     const QJsonObject body = request.jsonBody();
-    const QString next = checkedNewPassword(body, principal.administrator.passwordHash,
-                                            passwords::administratorPolicyProblem);
+    QString next;
+    try {
+        next = checkedNewPassword(body, principal.administrator.passwordHash,
+                                  passwords::administratorPolicyProblem);
+    } catch (const ApiFailure &failure) {
+        if (failure.code() == QLatin1String("invalid_current_password"))
+            recordAudit(ctx, request, audit::passwordChanged, principal.administrator.id,
+                        audit::failed, QStringLiteral("wrong current password"));
+        throw;
+    }
     Transaction tx(ctx.db);
     AdministratorStore(ctx.db).setPassword(
         principal.administrator.id, passwords::hash(next, ctx.config.passwordIterations), false);
     ctx.sessions.revokeOtherAdminSessions(principal.administrator.id, principal.sessionId);
+    recordAudit(ctx, request, audit::passwordChanged, principal.administrator.id, audit::success);
     tx.commit();
     qCInfo(lcSim).noquote() << "administrator changed password:" << principal.administrator.email;
     return http::noContent();

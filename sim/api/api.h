@@ -13,5 +13,8 @@ void installEmployeeAuthApi(Router &router, SimContext &ctx);
 // Only when the service runs with test hooks.
 void installTestHooksApi(Router &router, SimContext &ctx);
 void installMediaArchiveApi(Router &router, SimContext &ctx);
+// Capabilities, tab access, module status and security posture for the console shell.
+void installShellApi(Router &router, SimContext &ctx);
+void installAuditApi(Router &router, SimContext &ctx);
 
 } // namespace sim

@@ -2,6 +2,7 @@
 // provider page that stands in for the organisation's real one.
 
 #include "api.h"
+#include "audit_trail.h"
 
 #include "auth/crypto.h"
 #include "auth/sessions.h"
@@ -9,6 +10,7 @@
 #include "http/responses.h"
 #include "http/router.h"
 #include "model/administrators.h"
+#include "model/audit_events.h"
 #include "model/json_values.h"
 #include "sim_clock.h"
 #include "sim_config.h"
@@ -201,6 +203,8 @@ QHttpServerResponse idpDecision(SimContext &ctx, ApiRequest &request)
 
     store.recordSignIn(administrator->id, ctx.clock.now());
     const auto tokens = ctx.sessions.openAdminSession(*administrator, QStringLiteral("sso"));
+    recordAudit(ctx, request, audit::adminLoginSucceeded, administrator->id, audit::success,
+                QStringLiteral("single sign-on: ") + connection->displayName);
     qCInfo(lcSim).noquote() << "administrator signed in through" << connection->displayName << ":"
                             << administrator->email;
     QHttpServerResponse response = http::redirect(consoleReturn(ctx, true));

@@ -7,6 +7,7 @@
 #include "http/responses.h"
 #include "http/router.h"
 #include "hub/monitor_hub.h"
+#include "model/service_settings.h"
 #include "sim_context.h"
 
 #include <QJsonArray>
@@ -34,6 +35,19 @@ void installTestHooksApi(Router &router, SimContext &ctx)
     router.add(Router::Method::Post, QStringLiteral("/api/test-hooks/hub/drop"),
                Router::Access::Administrator, [&ctx](ApiRequest &) {
                    return http::json(QJsonObject{{QStringLiteral("dropped"), ctx.hub->dropAll()}});
+               });
+
+    // Switches the DNS-filtering module on or off: {"enabled": true|false}.
+    router.add(Router::Method::Post, QStringLiteral("/api/test-hooks/veltradns/status"),
+               Router::Access::Administrator, [&ctx](ApiRequest &r) {
+                   const QJsonValue enabled = r.jsonBody().value(QStringLiteral("enabled"));
+                   if (!enabled.isBool())
+                       throw ApiFailure(ApiFailure::Status::BadRequest,
+                                        QStringLiteral("Give enabled: true or false."),
+                                        QStringLiteral("invalid_request"));
+                   ServiceSettingsStore(ctx.db).setFlag(settings::veltraDnsEnabled,
+                                                        enabled.toBool());
+                   return http::json(QJsonObject{{QStringLiteral("enabled"), enabled.toBool()}});
                });
 }
 

@@ -115,13 +115,20 @@ void SessionService::revokeAdminSession(const QString &sessionId)
               {isoUtc(m_clock.now()), sessionId});
 }
 
-void SessionService::revokeAdminSessionByRefreshToken(const QString &refreshToken)
+QString SessionService::revokeAdminSessionByRefreshToken(const QString &refreshToken)
 {
     if (refreshToken.isEmpty())
-        return;
+        return {};
+    const QString hash = crypto::sha256Hex(refreshToken);
+    const auto row = m_db.one(QStringLiteral("SELECT administrator_id FROM admin_sessions "
+                                             "WHERE refresh_hash = ? AND revoked_utc IS NULL"),
+                              {hash});
+    if (!row)
+        return {};
     m_db.exec(QStringLiteral("UPDATE admin_sessions SET revoked_utc = ? "
                              "WHERE refresh_hash = ? AND revoked_utc IS NULL"),
-              {isoUtc(m_clock.now()), crypto::sha256Hex(refreshToken)});
+              {isoUtc(m_clock.now()), hash});
+    return columnText(*row, "administrator_id");
 }
 
 void SessionService::revokeOtherAdminSessions(const QString &administratorId,

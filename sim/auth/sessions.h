@@ -53,7 +53,8 @@ public:
     // account can no longer sign in.
     std::optional<AdminTokens> renewAdminSession(const QString &refreshToken);
     void revokeAdminSession(const QString &sessionId);
-    void revokeAdminSessionByRefreshToken(const QString &refreshToken);
+    // Answers the administrator whose live session it ended; null when none.
+    QString revokeAdminSessionByRefreshToken(const QString &refreshToken);
     // Ends every session of the administrator except `keepSessionId`.
     void revokeOtherAdminSessions(const QString &administratorId, const QString &keepSessionId);
 

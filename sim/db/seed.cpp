@@ -4,14 +4,19 @@
 #include "auth/passwords.h"
 #include "auth/totp.h"
 #include "database.h"
+#include "model/admin_access.h"
 #include "model/administrators.h"
+#include "model/audit_events.h"
 #include "model/employees.h"
 #include "model/json_values.h"
 #include "model/media_items.h"
+#include "model/service_settings.h"
 #include "model/virtual_machines.h"
 #include "sim_clock.h"
 
 #include <QUuid>
+
+#include <iterator>
 
 namespace sim {
 
@@ -45,6 +50,7 @@ struct AdminSeed
     QString kind;
     bool passwordChangeRequired = false;
     bool mfa = false;
+    int memberForDays = 0; // how long before the seed the account was created
 };
 
 struct EmployeeSeed
@@ -109,6 +115,16 @@ QList<AdminSeed> demoAdministrators()
     };
 }
 
+// Accounts of the demo were made weeks before the seed, so that their history fits.
+QList<AdminSeed> demoAdministratorsWithHistory()
+{
+    QList<AdminSeed> list = demoAdministrators();
+    const int days[] = {120, 90, 75, 60, 3, 45, 30};
+    for (qsizetype i = 0; i < list.size() && i < qsizetype(std::size(days)); ++i)
+        list[i].memberForDays = days[i];
+    return list;
+}
+
 QList<WorkstationSeed> demoWorkstations()
 {
     return {
@@ -167,7 +183,7 @@ void insertAdministrator(Database &db, const AdminSeed &seed, const SimConfig &c
         a.totpSecret = demoTotpSecret;
         a.totpEnabled = true;
     }
-    a.createdUtc = now;
+    a.createdUtc = now.addDays(-seed.memberForDays);
     AdministratorStore store(db);
     store.insert(a);
     if (seed.mfa)
@@ -238,12 +254,14 @@ void seedDemoMedia(Database &db, const QDateTime &now)
     }
 }
 
+void seedAuditHistory(Database &db, const QDateTime &now);
+
 void seedDemo(Database &db, const SimConfig &config, const QDateTime &now)
 {
     insertOrganization(db, QStringLiteral("northwind"), QStringLiteral("Northwind Operations"),
                        now);
     insertOrganization(db, QStringLiteral("contoso"), QStringLiteral("Contoso Labs"), now);
-    for (const AdminSeed &a : demoAdministrators())
+    for (const AdminSeed &a : demoAdministratorsWithHistory())
         insertAdministrator(db, a, config, now);
 
     VirtualMachineStore machines(db);
@@ -278,6 +296,210 @@ void seedDemo(Database &db, const SimConfig &config, const QDateTime &now)
              crypto::randomToken(), QStringLiteral("northwind.example"), roles::readOnlyMonitor,
              isoUtc(now)});
     seedDemoMedia(db, now);
+    seedAuditHistory(db, now);
+}
+
+QString adminId(const QString &key)
+{
+    return seedId(QStringLiteral("administrator:") + key);
+}
+
+// The Super Administrator may do everything; the others hold what their work needs.
+void seedAccess(Database &db, SeedKind kind)
+{
+    AdminAccessStore access(db);
+    access.setCapabilities(adminId(superAdministrator.key), access::capabilityKeys());
+    if (kind == SeedKind::Empty)
+        return;
+
+    access.setCapabilities(adminId(QStringLiteral("blake")),
+                           {QStringLiteral("DeleteScreenshots"), QStringLiteral("VeltraDnsView"),
+                            QStringLiteral("VeltraDnsViewLogs")});
+    access.setCapabilities(adminId(QStringLiteral("casey")), {QStringLiteral("VeltraDnsViewLogs")});
+    access.setCapabilities(adminId(QStringLiteral("dana")),
+                           {QStringLiteral("DeleteRecordings"), QStringLiteral("DeleteScreenshots"),
+                            QStringLiteral("ManageGitHubGuard"), QStringLiteral("VeltraDnsView"),
+                            QStringLiteral("VeltraDnsManagePolicy"),
+                            QStringLiteral("VeltraDnsViewLogs")});
+
+    const QString none = QStringLiteral("None");
+    const QString read = QStringLiteral("ReadOnly");
+    const QString write = QStringLiteral("ReadWrite");
+    const QString blake = adminId(QStringLiteral("blake"));
+    access.setTabLevel(blake, QStringLiteral("LiveMonitoring"), write);
+    access.setTabLevel(blake, QStringLiteral("Employees"), write);
+    access.setTabLevel(blake, QStringLiteral("Analytics"), read);
+    access.setTabLevel(blake, QStringLiteral("Logs"), read);
+    access.setTabLevel(blake, QStringLiteral("Policies"), write);
+    access.setTabLevel(blake, QStringLiteral("Recordings"), none);
+    const QString casey = adminId(QStringLiteral("casey"));
+    access.setTabLevel(casey, QStringLiteral("Employees"), read);
+    access.setTabLevel(casey, QStringLiteral("Analytics"), none);
+    access.setTabLevel(casey, QStringLiteral("Logs"), read);
+    const QString dana = adminId(QStringLiteral("dana"));
+    access.setTabLevel(dana, QStringLiteral("LiveMonitoring"), write);
+    access.setTabLevel(dana, QStringLiteral("Recordings"), write);
+    access.setTabLevel(dana, QStringLiteral("Logs"), read);
+}
+
+// Nine controls; the demo organisation enforces seven, a fresh service six.
+void seedSecurityControls(Database &db, SeedKind kind)
+{
+    struct Control
+    {
+        const char *key;
+        const char *label;
+        bool demo;
+        bool fresh;
+    };
+    static const Control controls[] = {
+        {"PasswordPolicy", "Strong password policy", true, true},
+        {"AdministratorMfa", "Two-factor authentication for every administrator", false, false},
+        {"SessionTimeout", "Idle sessions end automatically", true, true},
+        {"SignInRateLimit", "Repeated failed sign-ins are slowed down", true, true},
+        {"EncryptedStorage", "Recordings and screenshots encrypted at rest", true, true},
+        {"AuditTrail", "Audit trail kept for every administrator action", true, true},
+        {"DataRetention", "Automatic deletion of old recordings and screenshots", false, false},
+        {"SingleSignOn", "Single sign-on for administrators", true, false},
+        {"AgentTamperProtection", "Agents protected against being stopped", true, true},
+    };
+    SecurityControlStore store(db);
+    for (const Control &c : controls)
+        store.upsert(QLatin1String(c.key), QLatin1String(c.label),
+                     kind == SeedKind::Demo ? c.demo : c.fresh);
+}
+
+// A few weeks of sign-ins, viewing sessions and changes, so that "My Activity" and the audit
+// trail have something to show. Every event lies at least some hours in the past.
+void seedAuditHistory(Database &db, const QDateTime &now)
+{
+    AuditEventStore store(db);
+    AdministratorStore administrators(db);
+    int n = 0;
+    const auto add = [&](const QDateTime &at, const QString &type, const QString &actor,
+                         const QString &result, const QString &vm = {},
+                         const QString &metadata = {}, const QString &address = {}) {
+        AuditEvent e;
+        e.id = seedId(QStringLiteral("audit:%1").arg(n++));
+        e.utcTimestamp = at;
+        e.eventType = type;
+        e.actorId = actor;
+        e.vmId = vm;
+        e.sourceAddress = address;
+        e.result = result;
+        e.metadata = metadata;
+        store.insert(e);
+    };
+    const auto vm = [](const char *code) {
+        return seedId(QStringLiteral("vm:") + QLatin1String(code));
+    };
+    const auto dayAt = [&now](int daysAgo, int hour, int minute) {
+        return QDateTime(now.date().addDays(-daysAgo), QTime(hour, minute), Qt::UTC);
+    };
+
+    struct Session
+    {
+        int daysAgo;
+        const char *viewVm = nullptr; // a live view during the session
+        const char *change = nullptr; // an event type done during the session
+        const char *changeDetail = nullptr;
+        const char *changeVm = nullptr;
+        bool failedFirst = false; // a mistyped password before signing in
+    };
+    struct History
+    {
+        const char *key;
+        const char *address;
+        int hour;
+        int minute;
+        QList<Session> sessions;
+        bool secondFactor = false;
+        bool viewDenied = false; // the role may not view live
+    };
+    const QList<History> histories = {
+        {"avery",
+         "10.40.0.12",
+         8,
+         10,
+         {{19},
+          {15, nullptr, nullptr, nullptr, nullptr, true},
+          {12, nullptr, "ConfigurationChanged", "Heartbeat.OfflineSeconds: 120 -> 90"},
+          {9, nullptr, "AdministratorCapabilitiesChanged",
+           "Blake Rivera: granted DeleteScreenshots, VeltraDnsView, VeltraDnsViewLogs"},
+          {7, "VM-0041"},
+          {4, nullptr, "ConfigurationChanged", "Recording.SegmentMinutes: 10 -> 5"},
+          {2, "VM-0041"},
+          {1}}},
+        {"blake",
+         "10.40.0.27",
+         9,
+         5,
+         {{20},
+          {17},
+          {14, nullptr, "PasswordChanged"},
+          {10, "VM-0042"},
+          {8, nullptr, nullptr, nullptr, nullptr, true},
+          {5, nullptr, "ScreenshotDeleted", "1 screenshot", "VM-0043"},
+          {3, "VM-0042"},
+          {1}}},
+        {"casey", "10.40.1.8", 10, 15, {{16}, {11}, {6, "VM-0041"}, {2}}, false, true},
+        {"dana",
+         "172.16.4.21",
+         7,
+         45,
+         {{13, nullptr, nullptr, nullptr, nullptr, true}, {4, "VM-0045"}, {1}},
+         true},
+    };
+
+    for (const History &h : histories) {
+        const QString actor = adminId(QLatin1String(h.key));
+        const QString address = QLatin1String(h.address);
+        QDateTime lastSignIn;
+        for (const Session &s : h.sessions) {
+            const QDateTime start = dayAt(s.daysAgo, h.hour, h.minute + s.daysAgo % 7);
+            if (s.failedFirst)
+                add(start.addSecs(-40), audit::adminLoginFailed, actor, audit::failed, {},
+                    h.secondFactor ? QStringLiteral("wrong second-factor code")
+                                   : QStringLiteral("wrong password"),
+                    address);
+            add(start, audit::adminLoginSucceeded, actor, audit::success, {},
+                h.secondFactor ? QStringLiteral("password and second factor")
+                               : QStringLiteral("password"),
+                address);
+            lastSignIn = start;
+            if (s.viewVm) {
+                const QString machine = vm(s.viewVm);
+                const QDateTime at = start.addSecs(25 * 60);
+                add(at, QStringLiteral("StreamRequested"), actor, audit::success, machine, {},
+                    address);
+                if (h.viewDenied) {
+                    add(at.addSecs(1), QStringLiteral("StreamDenied"), actor, audit::denied,
+                        machine, QStringLiteral("role may not view live"), address);
+                } else {
+                    add(at.addSecs(1), QStringLiteral("StreamAuthorized"), actor, audit::success,
+                        machine, {}, address);
+                    add(at.addSecs(4), QStringLiteral("StreamStarted"), actor, audit::success,
+                        machine, QStringLiteral("quality Balanced"), address);
+                    add(at.addSecs(22 * 60), QStringLiteral("StreamStopped"), actor, audit::success,
+                        machine, {}, address);
+                }
+            }
+            if (s.change) {
+                add(start.addSecs(70 * 60), QLatin1String(s.change), actor, audit::success,
+                    s.changeVm ? vm(s.changeVm) : QString(),
+                    s.changeDetail ? QString::fromUtf8(s.changeDetail) : QString(), address);
+            }
+            add(start.addSecs(7 * 3600 + 20 * 60), audit::adminLogout, actor, audit::success, {},
+                {}, address);
+        }
+        administrators.recordSignIn(actor, lastSignIn);
+    }
+
+    // Accounts that may not sign in still leave a trace when they try.
+    add(dayAt(3, 11, 2), audit::adminLoginFailed, adminId(QStringLiteral("frances")), audit::denied,
+        {}, QStringLiteral("account disabled"), QStringLiteral("10.40.3.99"));
+    add(dayAt(6, 22, 48), audit::adminLoginFailed, adminId(QStringLiteral("gray")), audit::denied,
+        {}, QStringLiteral("account locked"), QStringLiteral("203.0.113.45"));
 }
 
 QString kindName(SeedKind kind)
@@ -301,6 +523,9 @@ SeedReport seedDatabase(Database &db, const SimConfig &config, const SimClock &c
         seedDemo(db, config, now);
     else
         insertAdministrator(db, superAdministrator, config, now);
+    seedAccess(db, config.seed);
+    seedSecurityControls(db, config.seed);
+    ServiceSettingsStore(db).setFlag(settings::veltraDnsEnabled, config.seed == SeedKind::Demo);
     db.exec(QStringLiteral("INSERT INTO meta (key, value) VALUES ('seed', ?)"),
             {kindName(config.seed)});
     tx.commit();

@@ -3,6 +3,7 @@
 #include "api_failure.h"
 #include "auth/passwords.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
 
 namespace sim {
@@ -40,6 +41,16 @@ QString ApiRequest::cookie(const QString &name) const
         }
     }
     return {};
+}
+
+QString ApiRequest::sourceAddress() const
+{
+    QHostAddress address = m_raw.remoteAddress();
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        address = QHostAddress(v4); // "::ffff:127.0.0.1" reads as the IPv4 address it is
+    return address.isNull() ? QString() : address.toString();
 }
 
 QJsonObject ApiRequest::jsonBody() const

@@ -27,6 +27,8 @@ public:
     QByteArray header(const QByteArray &name) const;
     // The value of one cookie of the Cookie header; null when absent.
     QString cookie(const QString &name) const;
+    // The caller's IP address as text ("127.0.0.1"), for the audit trail.
+    QString sourceAddress() const;
 
     // The body as a JSON object; an empty body reads as {}. Anything else is a 400.
     QJsonObject jsonBody() const;

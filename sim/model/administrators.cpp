@@ -113,6 +113,12 @@ void AdministratorStore::setTotpLastStep(const QString &id, qint64 step)
               {step, id});
 }
 
+void AdministratorStore::setAvatar(const QString &id, const QString &avatarUrl)
+{
+    m_db.exec(QStringLiteral("UPDATE administrators SET avatar_url = ? WHERE id = ?"),
+              {nullable(avatarUrl), id});
+}
+
 void AdministratorStore::replaceRecoveryCodes(const QString &id, const QStringList &codes)
 {
     m_db.exec(QStringLiteral("DELETE FROM admin_recovery_codes WHERE administrator_id = ?"), {id});

@@ -56,6 +56,8 @@ public:
     void recordSignIn(const QString &id, const QDateTime &now);
     void setPassword(const QString &id, const QString &passwordHash, bool changeRequired);
     void setTotpLastStep(const QString &id, qint64 step);
+    // A data address of the picture, or null to remove it.
+    void setAvatar(const QString &id, const QString &avatarUrl);
 
     // Recovery codes are kept as hashes of their normalised form.
     void replaceRecoveryCodes(const QString &id, const QStringList &codes);

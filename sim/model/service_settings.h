@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+namespace sim {
+
+class Database;
+
+namespace settings {
+// Whether the DNS-filtering module is switched on for the service.
+inline const QString veltraDnsEnabled = QStringLiteral("VeltraDns.Enabled");
+} // namespace settings
+
+// Service-wide settings, one text value per "Area.Name" key.
+class ServiceSettingsStore
+{
+public:
+    explicit ServiceSettingsStore(Database &db)
+        : m_db(db)
+    {}
+
+    // Null when the key has no value.
+    QString value(const QString &key);
+    void setValue(const QString &key, const QString &value);
+
+    // "true" and "false"; an absent or other value reads as `fallback`.
+    bool flag(const QString &key, bool fallback = false);
+    void setFlag(const QString &key, bool on);
+
+private:
+    Database &m_db;
+};
+
+// The organisation's security controls, of which the console shows how many are enforced.
+struct SecurityPosture
+{
+    int enforcedCount = 0;
+    int totalCount = 0;
+};
+
+class SecurityControlStore
+{
+public:
+    explicit SecurityControlStore(Database &db)
+        : m_db(db)
+    {}
+
+    void upsert(const QString &key, const QString &label, bool enforced);
+    SecurityPosture posture();
+
+private:
+    Database &m_db;
+};
+
+} // namespace sim
