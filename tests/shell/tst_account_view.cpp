@@ -277,6 +277,25 @@ void TestAccountView::menuOpensTheDialogOnItsSection()
     QVERIFY(overlayTexts().contains(QStringLiteral("Min 8 characters")));
     QCOMPARE(m_server->requestCount("/api/auth/change-password"), 0);
 
+    snapshot(QStringLiteral("account-password-checks"));
+
+    // A change that goes through replaces the form with the confirmation.
+    m_server->setResponse("/api/auth/change-password", CannedResponse::json(204, {}));
+    QObject *account = m_view->rootObject()
+                           ->findChild<QObject *>("accountDialog")
+                           ->property("controller")
+                           .value<QObject *>();
+    account->setProperty("currentPassword", QStringLiteral("old-pass"));
+    account->setProperty("newPassword", QStringLiteral("new-pass-1"));
+    account->setProperty("confirmPassword", QStringLiteral("new-pass-1"));
+    click(overlayItem("updatePasswordButton"));
+    QTRY_VERIFY(overlayItem("passwordUpdated"));
+    QVERIFY(!overlayItem("updatePasswordButton"));
+    QVERIFY(overlayTexts().contains(QStringLiteral("Password Updated!")));
+    QVERIFY(overlayTexts().contains(QStringLiteral(
+        "Your password has been changed successfully. All other sessions have been terminated.")));
+    snapshot(QStringLiteral("account-password-updated"));
+
     // Escape closes the idle dialog.
     QTest::keyClick(m_view.get(), Qt::Key_Escape);
     QTRY_VERIFY(!overlayItem("passwordSection"));
@@ -332,6 +351,17 @@ void TestAccountView::sectionsShowTheirTexts()
                      qPrintable(QString::fromLatin1(section.key) + ": " + text));
         snapshot(QStringLiteral("account-") + QString::fromLatin1(section.key));
     }
+
+    // The picture's file chooser opens over the dialog.
+    QMetaObject::invokeMethod(dialog, "openOn", Q_ARG(QVariant, QStringLiteral("profile")));
+    QQuickItem *editor = nullptr;
+    QTRY_VERIFY((editor = overlayItem("accountAvatarEditor")));
+    QMetaObject::invokeMethod(editor, "chooseFile");
+    QObject *chooser = editor->property("_chooser").value<QObject *>();
+    QVERIFY(chooser);
+    QTRY_VERIFY(chooser->property("visible").toBool());
+    QMetaObject::invokeMethod(chooser, "close");
+    QTRY_VERIFY(!chooser->property("visible").toBool());
 
     // "Two-Factor" hands over to the frame instead of switching.
     click(overlayItem("tab_twoFactor"));
