@@ -13,5 +13,7 @@ void installEmployeeAuthApi(Router &router, SimContext &ctx);
 // Only when the service runs with test hooks.
 void installTestHooksApi(Router &router, SimContext &ctx);
 void installMediaArchiveApi(Router &router, SimContext &ctx);
+// The fleet list, presence, break summaries, violations and maintenance machines.
+void installFleetApi(Router &router, SimContext &ctx);
 
 } // namespace sim

@@ -4,6 +4,7 @@
 #include "auth/passwords.h"
 #include "auth/totp.h"
 #include "database.h"
+#include "fleet_simulation.h"
 #include "model/administrators.h"
 #include "model/employees.h"
 #include "model/json_values.h"
@@ -278,6 +279,7 @@ void seedDemo(Database &db, const SimConfig &config, const QDateTime &now)
              crypto::randomToken(), QStringLiteral("northwind.example"), roles::readOnlyMonitor,
              isoUtc(now)});
     seedDemoMedia(db, now);
+    seedDemoFleet(db, now);
 }
 
 QString kindName(SeedKind kind)
