@@ -5,6 +5,7 @@
 #include "auth/totp.h"
 #include "database.h"
 #include "model/admin_access.h"
+#include "fleet_simulation.h"
 #include "model/administrators.h"
 #include "model/audit_events.h"
 #include "model/employees.h"
@@ -500,6 +501,7 @@ void seedAuditHistory(Database &db, const QDateTime &now)
         {}, QStringLiteral("account disabled"), QStringLiteral("10.40.3.99"));
     add(dayAt(6, 22, 48), audit::adminLoginFailed, adminId(QStringLiteral("gray")), audit::denied,
         {}, QStringLiteral("account locked"), QStringLiteral("203.0.113.45"));
+    seedDemoFleet(db, now);
 }
 
 QString kindName(SeedKind kind)
