@@ -421,7 +421,8 @@ struct Frame
         view->resize(size);
         view->setSource(QUrl(QStringLiteral("qrc:/VeltraTeam/Shell/AppRoot.qml")));
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()))
+        view->requestActivate();
+        if (!QTest::qWaitForWindowExposed(view.get()) || !QTest::qWaitForWindowActive(view.get()))
             qFatal("no window");
     }
     ~Frame()
@@ -499,6 +500,14 @@ void TestConsoleShell::frameShowsEachRolesPages()
     testsupport::click(frame.view.get(), logs);
     QTRY_COMPARE(frame.console.shell->currentPage(), QStringLiteral("logs"));
     QCOMPARE(frame.item("pageTitle")->property("text").toString(), QStringLiteral("Activity Logs"));
+    // Alt+Left and the mouse's back button go back, Alt+Right forward.
+    QTest::keyClick(frame.view.get(), Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE(frame.console.shell->currentPage(), QStringLiteral("employees"));
+    QTest::keyClick(frame.view.get(), Qt::Key_Right, Qt::AltModifier);
+    QTRY_COMPARE(frame.console.shell->currentPage(), QStringLiteral("logs"));
+    QTest::mouseClick(frame.view.get(), Qt::BackButton, {}, QPoint(700, 500));
+    QTRY_COMPARE(frame.console.shell->currentPage(), QStringLiteral("employees"));
+    frame.console.shell->goForward();
     testsupport::click(frame.view.get(), frame.item("collapseToggle"));
     QVERIFY(frame.console.shell->sidebarCollapsed());
     QTRY_COMPARE(frame.item("sidebar")->width(), 68.0);

@@ -28,25 +28,12 @@ Rectangle {
         return null;
     }
 
-    // Back and Forward through the window's history: Alt+Left/Right and the mouse's buttons.
-    Shortcut {
-        sequences: ["Alt+Left", StandardKey.Back]
-        onActivated: AppState.goBack()
-    }
-    Shortcut {
-        sequences: ["Alt+Right", StandardKey.Forward]
-        onActivated: AppState.goForward()
-    }
-    MouseArea {
-        anchors.fill: parent
-        z: 100
-        acceptedButtons: Qt.BackButton | Qt.ForwardButton
-        onClicked: mouse => {
-            if (mouse.button === Qt.BackButton)
-                AppState.goBack();
-            else
-                AppState.goForward();
-        }
+    // Back and Forward through the window's history: Alt+Left/Right and the mouse's back and
+    // forward buttons, wherever the focus is.
+    HistoryKeys {
+        window: root.Window.window
+        onBack: AppState.goBack()
+        onForward: AppState.goForward()
     }
 
     Component {
