@@ -87,21 +87,7 @@ QCoro::Task<> AvatarEditorController::upload(QString filePath)
         setError(prepared.error);
         co_return;
     }
-    QJsonObject record;
-    QString failure;
-    try {
-        record = co_await send(prepared.dataUrl);
-    } catch (const UserError &error) {
-        failure = error.message().isEmpty() ? uploadFailedText : error.message();
-    }
-    if (!self)
-        co_return;
-    setBusyAction({});
-    if (!failure.isEmpty()) {
-        setError(failure);
-        co_return;
-    }
-    emit recordUpdated(record.toVariantMap());
+    co_await submit(prepared.dataUrl, uploadFailedText);
 }
 
 QCoro::Task<> AvatarEditorController::removePicture()
@@ -111,12 +97,18 @@ QCoro::Task<> AvatarEditorController::removePicture()
     const QPointer<AvatarEditorController> self(this);
     setError({});
     setBusyAction(QStringLiteral("remove"));
+    co_await submit(std::nullopt, removeFailedText);
+}
+
+QCoro::Task<> AvatarEditorController::submit(std::optional<QString> avatarUrl, QString fallback)
+{
+    const QPointer<AvatarEditorController> self(this);
     QJsonObject record;
     QString failure;
     try {
-        record = co_await send(std::nullopt);
+        record = co_await send(std::move(avatarUrl));
     } catch (const UserError &error) {
-        failure = error.message().isEmpty() ? removeFailedText : error.message();
+        failure = error.message().isEmpty() ? fallback : error.message();
     }
     if (!self)
         co_return;

@@ -98,6 +98,9 @@ signals:
 
 private:
     QCoro::Task<QJsonObject> send(std::optional<QString> avatarUrl);
+    // Sends the picture (or its removal), then shows the failure (`fallback` when it has no
+    // text) or hands on the updated record.
+    QCoro::Task<> submit(std::optional<QString> avatarUrl, QString fallback);
     void setBusyAction(const QString &action);
     void setError(const QString &text);
 
