@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VeltraTeam.Design
+import VeltraTeam.Live
 
 // The live status banner and the fleet load banner, shown under the top bar above every page
 // while signed in. `banners` comes from the live state; a banner's button reports its kind.
