@@ -103,6 +103,8 @@ int main(int argc, char *argv[])
         config.seed = sim::SeedKind::Empty;
     else
         fail(QStringLiteral("--seed takes demo or empty"));
+    // The demo's agents are alive; an empty service has none to simulate.
+    config.fleetSimulation = config.seed == sim::SeedKind::Demo;
 
     config.accessTokenLifetimeSeconds =
         positiveInt(parser, tokenLifetimeOption, config.accessTokenLifetimeSeconds);

@@ -33,6 +33,8 @@ struct SimConfig
     qint64 mediaStorageBytes = 50LL << 30;
     // Serves /api/test/… to add media and switch on faults (tests and benchmarks only).
     bool testFaults = false;
+    // Simulated agents change statuses and breaks every few seconds (see FleetSimulation).
+    bool fleetSimulation = false;
 };
 
 } // namespace sim

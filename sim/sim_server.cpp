@@ -7,6 +7,7 @@
 #include "auth/sessions.h"
 #include "db/database.h"
 #include "db/migrations.h"
+#include "fleet_simulation.h"
 #include "http/router.h"
 #include "hub/monitor_hub.h"
 #include "outbox.h"
@@ -58,6 +59,7 @@ SimServer::SimServer(SimConfig config, QObject *parent)
     installMediaArchiveApi(*m_router, *m_context);
     installShellApi(*m_router, *m_context);
     installAuditApi(*m_router, *m_context);
+    installFleetApi(*m_router, *m_context);
 
     m_http = std::make_unique<QHttpServer>();
     m_hub = std::make_unique<MonitorHub>(*m_sessions);
@@ -76,10 +78,14 @@ SimServer::SimServer(SimConfig config, QObject *parent)
                                         << "->" << static_cast<int>(response.statusCode());
             response.write(std::move(responder));
         });
+    m_fleetSimulation = std::make_unique<FleetSimulation>(*m_context);
+    if (m_config.fleetSimulation)
+        m_fleetSimulation->start();
 }
 
 SimServer::~SimServer()
 {
+    m_fleetSimulation.reset();
     // The hub's sockets go before the server that handed them over.
     m_hub.reset();
 }

@@ -20,6 +20,7 @@ class Outbox;
 class RateLimiter;
 class Router;
 class SessionService;
+class FleetSimulation;
 struct SimContext;
 
 // The stand-in service: its database, its routes and its HTTP listener on loopback.
@@ -47,6 +48,8 @@ public:
     Router &router() { return *m_router; }
     SimContext &context() { return *m_context; }
     MonitorHub &hub() { return *m_hub; }
+    // The simulated agents' heartbeats; running when the configuration asks for them.
+    FleetSimulation &fleetSimulation() { return *m_fleetSimulation; }
 
 private:
     SimConfig m_config;
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<QHttpServer> m_http;
     std::unique_ptr<MonitorHub> m_hub;
     SeedReport m_seedReport;
+    std::unique_ptr<FleetSimulation> m_fleetSimulation;
 };
 
 } // namespace sim

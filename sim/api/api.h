@@ -16,5 +16,7 @@ void installMediaArchiveApi(Router &router, SimContext &ctx);
 // Capabilities, tab access, module status and security posture for the console shell.
 void installShellApi(Router &router, SimContext &ctx);
 void installAuditApi(Router &router, SimContext &ctx);
+// The fleet list, presence, break summaries, violations and maintenance machines.
+void installFleetApi(Router &router, SimContext &ctx);
 
 } // namespace sim

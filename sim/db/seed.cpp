@@ -5,6 +5,7 @@
 #include "auth/totp.h"
 #include "database.h"
 #include "model/admin_access.h"
+#include "fleet_simulation.h"
 #include "model/administrators.h"
 #include "model/audit_events.h"
 #include "model/employees.h"
@@ -296,6 +297,7 @@ void seedDemo(Database &db, const SimConfig &config, const QDateTime &now)
              crypto::randomToken(), QStringLiteral("northwind.example"), roles::readOnlyMonitor,
              isoUtc(now)});
     seedDemoMedia(db, now);
+    seedDemoFleet(db, now);
     seedAuditHistory(db, now);
 }
 

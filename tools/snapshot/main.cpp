@@ -32,6 +32,7 @@
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
 
 namespace {
 

@@ -1,0 +1,241 @@
+#include "api_client.h"
+#include "fleet_simulation.h"
+#include "hub/monitor_hub.h"
+#include "live_state.h"
+#include "sim_client.h"
+#include "sim_server.h"
+#include "task_wait.h"
+
+#include <QSignalSpy>
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace sim;
+
+namespace {
+
+SimConfig testConfig()
+{
+    SimConfig config;
+    config.passwordIterations = 1000;
+    return config;
+}
+
+const QString superEmail = QStringLiteral("avery.stone@northwind.example");
+const QString superPassword = QStringLiteral("SuperDemo-1");
+const QString northwindEmail = QStringLiteral("blake.rivera@northwind.example");
+const QString northwindPassword = QStringLiteral("AdminDemo-1");
+
+} // namespace
+
+class TestSimFleet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void paging_data();
+    void paging();
+    void organisationScope();
+    void recordShape();
+    void watchLists();
+    void breakSummary();
+    void presence();
+    void simulationFeedsTheConsole();
+
+private:
+    QString token(const QString &email, const QString &password);
+
+    std::unique_ptr<SimServer> m_server;
+    std::unique_ptr<SimClient> m_client;
+};
+
+void TestSimFleet::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("veltrateam.sim*.info=false"));
+}
+
+void TestSimFleet::init()
+{
+    m_server = std::make_unique<SimServer>(testConfig());
+    QVERIFY(m_server->listen(0) != 0);
+    QVERIFY(!m_server->fleetSimulation().running());
+    m_client = std::make_unique<SimClient>(m_server->baseUrl());
+}
+
+void TestSimFleet::cleanup()
+{
+    m_client.reset();
+    m_server.reset();
+}
+
+QString TestSimFleet::token(const QString &email, const QString &password)
+{
+    const SimReply reply =
+        m_client->post(QStringLiteral("/api/auth/login"),
+                       {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+    return reply.json.value(QStringLiteral("accessToken")).toString();
+}
+
+void TestSimFleet::paging_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("pageSize");
+    QTest::newRow("first page") << "?page=1&pageSize=15" << 200 << 15 << 15;
+    QTest::newRow("last page") << "?page=3&pageSize=15" << 200 << 10 << 15;
+    QTest::newRow("past the end") << "?page=4&pageSize=15" << 200 << 0 << 15;
+    QTest::newRow("all in one") << "?page=1&pageSize=200" << 200 << 40 << 200;
+    QTest::newRow("size capped at 200") << "?page=1&pageSize=5000" << 200 << 40 << 200;
+    QTest::newRow("page 0") << "?page=0&pageSize=10" << 400 << 0 << 0;
+    QTest::newRow("size not a number") << "?page=1&pageSize=ten" << 400 << 0 << 0;
+}
+
+void TestSimFleet::paging()
+{
+    QFETCH(QString, query);
+    const SimReply reply =
+        m_client->get(QStringLiteral("/api/vms") + query, bearer(token(superEmail, superPassword)));
+    QTEST(reply.status, "status");
+    if (reply.status != 200)
+        return;
+    QTEST(int(reply.json.value("items").toArray().size()), "items");
+    QCOMPARE(reply.json.value("totalCount").toInt(), 40);
+    QTEST(reply.json.value("pageSize").toInt(), "pageSize");
+}
+
+void TestSimFleet::organisationScope()
+{
+    QCOMPARE(m_client->get(QStringLiteral("/api/vms")).status, 401);
+    const QString northwind = token(northwindEmail, northwindPassword);
+    const SimReply reply =
+        m_client->get(QStringLiteral("/api/vms?page=1&pageSize=200"), bearer(northwind));
+    QCOMPARE(reply.status, 200);
+    const QJsonArray items = reply.json.value("items").toArray();
+    QVERIFY(items.size() > 10 && items.size() < 40);
+    QCOMPARE(reply.json.value("totalCount").toInt(), items.size());
+    const QString org = items.first().toObject().value("organizationId").toString();
+    for (const QJsonValue &item : items)
+        QCOMPARE(item.toObject().value("organizationId").toString(), org);
+}
+
+void TestSimFleet::recordShape()
+{
+    const SimReply reply = m_client->get(QStringLiteral("/api/vms?page=1&pageSize=200"),
+                                         bearer(token(superEmail, superPassword)));
+    QSet<QString> statuses;
+    for (const QJsonValue &value : reply.json.value("items").toArray()) {
+        const QJsonObject vm = value.toObject();
+        for (const char *key :
+             {"id", "name", "vmCode", "employeeName", "status", "enrollmentState", "displays"})
+            QVERIFY2(vm.contains(QLatin1String(key)), key);
+        QVERIFY(vm.value("tailscaleAddress").toString().startsWith(QStringLiteral("100.")));
+        statuses.insert(vm.value("status").toString());
+    }
+    // The demo shows every status.
+    for (const char *status : {"Online", "Connecting", "Reconnecting", "AgentStopped",
+                               "UpdateRequired", "Error", "Offline"})
+        QVERIFY2(statuses.contains(QLatin1String(status)), status);
+}
+
+void TestSimFleet::watchLists()
+{
+    const auto headers = bearer(token(superEmail, superPassword));
+    const SimReply open =
+        m_client->get(QStringLiteral("/api/security-violations?cleared=false"), headers);
+    QCOMPARE(open.status, 200);
+    int lockouts = 0;
+    for (const QJsonValue &v : open.array) {
+        QVERIFY(!v.toObject().value("virtualMachineId").toString().isEmpty());
+        lockouts += v.toObject().value("lockoutInEffect").toBool();
+    }
+    QCOMPARE(lockouts, 2);
+    QCOMPARE(
+        m_client->get(QStringLiteral("/api/security-violations?cleared=maybe"), headers).status,
+        400);
+    const SimReply maintenance =
+        m_client->get(QStringLiteral("/api/monitoring-policies/maintenance"), headers);
+    QCOMPARE(maintenance.status, 200);
+    QCOMPARE(maintenance.array.size(), 2);
+    QVERIFY(!maintenance.array.first().toObject().value("employeeName").toString().isEmpty());
+}
+
+void TestSimFleet::breakSummary()
+{
+    const auto headers = bearer(token(superEmail, superPassword));
+    QCOMPARE(m_client->get(QStringLiteral("/api/breaks/summary"), headers).status, 400);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("fromUtc"),
+                       QString::fromUtf8(QUrl::toPercentEncoding(
+                           now.addSecs(-24 * 3600).toString(Qt::ISODateWithMs))));
+    query.addQueryItem(QStringLiteral("toUtc"),
+                       QString::fromUtf8(QUrl::toPercentEncoding(now.toString(Qt::ISODateWithMs))));
+    const SimReply reply =
+        m_client->get(QStringLiteral("/api/breaks/summary?") + query.toString(), headers);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.array.size(), 40);
+    int onBreak = 0, over = 0;
+    for (const QJsonValue &v : reply.array) {
+        const QJsonObject s = v.toObject();
+        onBreak += s.value("onBreak").toBool();
+        over += s.value("activeBreakIsOverstay").toBool();
+        QVERIFY(s.value("totalBreakSeconds").toInt() >= 0);
+    }
+    QCOMPARE(onBreak, 2);
+    QCOMPARE(over, 1);
+}
+
+void TestSimFleet::presence()
+{
+    const auto headers = bearer(token(superEmail, superPassword));
+    const QString id = m_client->get(QStringLiteral("/api/vms?page=1&pageSize=1"), headers)
+                           .json.value("items")
+                           .toArray()
+                           .first()
+                           .toObject()
+                           .value("id")
+                           .toString();
+    const SimReply reply = m_client->get(QStringLiteral("/api/vms/%1/presence").arg(id), headers);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.json.value("notificationState").toString(), QStringLiteral("MonitoringActive"));
+    QCOMPARE(reply.json.value("activeViewerCount").toInt(), 0);
+    QCOMPARE(m_client->get(QStringLiteral("/api/vms/nope/presence"), headers).status, 404);
+}
+
+void TestSimFleet::simulationFeedsTheConsole()
+{
+    ApiClient api(m_server->baseUrl().toString(QUrl::StripTrailingSlash));
+    api.setAccessToken(token(superEmail, superPassword));
+    LiveState state(&api, nullptr);
+    state.start();
+    QTRY_COMPARE(state.liveStatus(), QStringLiteral("live"));
+    QTRY_COMPARE(state.fleet()->rowCount(), 40);
+    QTRY_COMPARE(state.lockedVmIds().size(), 2);
+    QTRY_COMPARE(state.maintenanceVmIds().size(), 2);
+    QTRY_VERIFY(!state.breakSummary().isEmpty());
+
+    // Each step changes two machines' statuses, and every third step a break too.
+    QSignalSpy changed(state.fleet(), &QAbstractItemModel::dataChanged);
+    QSignalSpy toasts(&state, &LiveState::breakToast);
+    QCOMPARE(m_server->fleetSimulation().step(), 3);
+    QTRY_COMPARE(changed.size(), 2);
+    QTRY_COMPARE(toasts.size(), 1); // a break started
+
+    // What the console shows is what a fresh load reads.
+    FleetModel fresh(&api);
+    QTRY_VERIFY(changed.size() == 2);
+    testsupport::waitFor(fresh.load());
+    for (int row = 0; row < fresh.rowCount(); ++row)
+        QCOMPARE(state.fleet()->get(row).value("status"), fresh.get(row).value("status"));
+    state.stop();
+}
+
+QTEST_GUILESS_MAIN(TestSimFleet)
+#include "tst_sim_fleet.moc"

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "fleet_model.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+#include "api_client.h"
+class HubConnection;
+
+// The live data an administrator's console shares while signed in: the fleet list, the live
+// status feed (one monitor-hub connection pushing status changes and break events, with its
+// health), today's break summary, the lockout and maintenance lists, and the banners that say
+// when statuses may be stale. The shell calls start() at sign-in and stop() at sign-out.
+class LiveState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(FleetModel *fleet READ fleet CONSTANT)
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    // "connecting", "live", "reconnecting" or "down".
+    Q_PROPERTY(QString liveStatus READ liveStatus NOTIFY liveStatusChanged)
+    // What the top bar's status pill reads instead of the fleet health: "Status not updating"
+    // while the feed is down, else empty.
+    Q_PROPERTY(QString statusPillText READ statusPillText NOTIFY liveStatusChanged)
+    // Break summaries of today keyed by workstation id.
+    Q_PROPERTY(QVariantMap breakSummary READ breakSummary NOTIFY breakSummaryChanged)
+    // Lists of {vmId, employeeName}, and the ids alone.
+    Q_PROPERTY(QVariantList lockouts READ lockouts NOTIFY lockoutsChanged)
+    Q_PROPERTY(QStringList lockedVmIds READ lockedVmIds NOTIFY lockoutsChanged)
+    Q_PROPERTY(QVariantList maintenance READ maintenance NOTIFY maintenanceChanged)
+    Q_PROPERTY(QStringList maintenanceVmIds READ maintenanceVmIds NOTIFY maintenanceChanged)
+    // The banners to show under the top bar, in order: {kind, tone, title, text, actionText,
+    // actionBusy}. kind is "reconnecting", "down", "passwordChange" or "loadError".
+    Q_PROPERTY(QVariantList banners READ banners NOTIFY bannersChanged)
+
+public:
+    // Builds the hub connection of the feed (each Reconnect builds a new one).
+    using HubFactory = std::function<HubConnection *(QObject *parent)>;
+
+    struct Intervals
+    {
+        std::chrono::milliseconds breakSummary{60000};
+        std::chrono::milliseconds lockouts{15000};
+        std::chrono::milliseconds maintenance{15000};
+    };
+
+    static const QString hubPath;
+
+    // The hub connection goes to the api client's service, with its access token.
+    LiveState(ApiClient *api, QObject *parent);
+    LiveState(ApiClient *api, HubFactory hubFactory, QObject *parent);
+    ~LiveState() override;
+
+    // The process's live state, set by whoever builds the window; the QML singleton hands it
+    // out (or the process's default, made on first use).
+    static void setInstance(LiveState *state);
+    static LiveState *instance();
+    static LiveState *create(QQmlEngine *, QJSEngine *);
+
+    void setIntervals(Intervals intervals);
+
+    FleetModel *fleet() const { return m_fleet; }
+    bool running() const { return m_running; }
+    QString liveStatus() const { return m_liveStatus; }
+    QString statusPillText() const;
+    QVariantMap breakSummary() const { return m_breakSummary; }
+    QVariantList lockouts() const { return m_lockouts; }
+    QStringList lockedVmIds() const;
+    QVariantList maintenance() const { return m_maintenance; }
+    QStringList maintenanceVmIds() const;
+    QVariantList banners() const;
+    HubConnection *hubConnection() const { return m_hub; }
+
+    // Loads the fleet, connects the feed, fetches the break summary and starts the polls.
+    // Does nothing while running.
+    Q_INVOKABLE void start();
+    // Stops the feed and the polls and forgets everything; answers still on their way are
+    // dropped.
+    Q_INVOKABLE void stop();
+    // Stops the feed's connection, builds a new one and reloads the fleet.
+    Q_INVOKABLE void reconnect();
+    Q_INVOKABLE void reloadFleet();
+    // The action button of a banner was pressed.
+    Q_INVOKABLE void triggerBannerAction(const QString &kind);
+
+    // One run of each poll; a failure keeps what was there.
+    QCoro::Task<> refreshBreakSummary();
+    QCoro::Task<> pollLockouts();
+    QCoro::Task<> pollMaintenance();
+
+    // What a BreakChanged event does to the summary (then the summary is fetched again).
+    void applyBreakEvent(const QJsonObject &event);
+
+signals:
+    void runningChanged();
+    void liveStatusChanged();
+    void breakSummaryChanged();
+    void lockoutsChanged();
+    void maintenanceChanged();
+    void bannersChanged();
+    // A break started or overstayed: the console raises a break toast for it.
+    void breakToast(const QVariantMap &event);
+
+private:
+    void setLiveStatus(const QString &status);
+    void buildFeed();
+    void dropFeed();
+    QCoro::Task<> connectFeed(quint64 feedGeneration);
+    QCoro::Task<QJsonArray> fetchList(QString path, QString fallback);
+
+    QPointer<ApiClient> m_api;
+    HubFactory m_hubFactory;
+    FleetModel *m_fleet;
+    HubConnection *m_hub = nullptr;
+    bool m_running = false;
+    QString m_liveStatus = QStringLiteral("connecting");
+    QVariantMap m_breakSummary;
+    QVariantList m_lockouts;
+    QVariantList m_maintenance;
+    QTimer m_breakTimer;
+    QTimer m_lockoutTimer;
+    QTimer m_maintenanceTimer;
+    quint64 m_generation = 0;     // bumped by start() and stop(): older answers are dropped
+    quint64 m_feedGeneration = 0; // bumped whenever the feed's connection is replaced
+    // Polls may overlap when an answer is slow; only an answer newer than the one applied counts.
+    quint64 m_breakRequests = 0, m_breakApplied = 0;
+    quint64 m_lockoutRequests = 0, m_lockoutApplied = 0;
+    quint64 m_maintenanceRequests = 0, m_maintenanceApplied = 0;
+};

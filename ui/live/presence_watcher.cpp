@@ -1,0 +1,92 @@
+#include "presence_watcher.h"
+
+#include "api_client.h"
+
+#include <QJsonObject>
+
+namespace {
+
+const QString presenceFailure = QStringLiteral("Failed to load VM presence.");
+
+} // namespace
+
+PresenceWatcher::PresenceWatcher(QObject *parent)
+    : QObject(parent)
+    , m_api(ApiClient::instance())
+{
+    m_timer.setInterval(intervalMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+}
+
+void PresenceWatcher::setVmId(const QString &id)
+{
+    if (m_vmId == id)
+        return;
+    m_vmId = id;
+    emit vmIdChanged();
+    restart();
+}
+
+void PresenceWatcher::setVmStatus(const QString &status)
+{
+    if (m_vmStatus == status)
+        return;
+    m_vmStatus = status;
+    emit vmStatusChanged();
+    restart();
+}
+
+bool PresenceWatcher::liveMonitoringActive() const
+{
+    return m_hasPresence && m_notificationState == u"LiveMonitoringActive";
+}
+
+void PresenceWatcher::restart()
+{
+    ++m_generation;
+    const bool wasPolling = m_timer.isActive();
+    m_timer.stop();
+    if (m_hasPresence || m_failed) {
+        m_hasPresence = false;
+        m_failed = false;
+        m_notificationState.clear();
+        m_activeViewerCount = 0;
+        emit presenceChanged();
+    }
+    if (!m_vmId.isEmpty() && m_vmStatus == u"connected") {
+        m_timer.start();
+        poll();
+    }
+    if (wasPolling != m_timer.isActive())
+        emit pollingChanged();
+}
+
+QCoro::Task<> PresenceWatcher::poll()
+{
+    if (m_vmId.isEmpty() || m_vmStatus != u"connected" || !m_api)
+        co_return;
+    const QPointer<PresenceWatcher> self(this);
+    const quint64 generation = m_generation;
+    QJsonObject presence;
+    bool ok = true;
+    try {
+        QCoro::Task<ApiResponse> request =
+            m_api->apiFetch(QStringLiteral("/api/vms/") + m_vmId + QStringLiteral("/presence"));
+        const ApiResponse response = co_await std::move(request);
+        requireSuccess(response, presenceFailure);
+        presence = jsonObject(response, presenceFailure);
+    } catch (const UserError &) {
+        ok = false;
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (ok) {
+        m_hasPresence = true;
+        m_failed = false;
+        m_notificationState = presence.value(QLatin1String("notificationState")).toString();
+        m_activeViewerCount = presence.value(QLatin1String("activeViewerCount")).toInt();
+    } else {
+        m_failed = true; // the last presence stays
+    }
+    emit presenceChanged();
+}
