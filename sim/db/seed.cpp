@@ -6,6 +6,7 @@
 #include "database.h"
 #include "model/admin_access.h"
 #include "fleet_simulation.h"
+#include "model/activity.h"
 #include "model/administrators.h"
 #include "model/audit_events.h"
 #include "model/employees.h"
@@ -298,6 +299,7 @@ void seedDemo(Database &db, const SimConfig &config, const QDateTime &now)
              isoUtc(now)});
     seedDemoMedia(db, now);
     seedDemoFleet(db, now);
+    seedDemoActivity(db, now);
     seedAuditHistory(db, now);
 }
 

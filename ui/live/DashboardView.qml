@@ -49,7 +49,7 @@ Flickable {
                 Label {
                     objectName: "greeting"
                     Layout.fillWidth: true
-                    text: "Welcome back, " + DashboardModel.greetingName(root.administrator.displayName ?? "")
+                    text: "Welcome back, " + dash.greetingName(root.administrator.displayName ?? "")
                     font.pixelSize: Theme.fontSizeHeading
                     font.weight: Font.Bold
                     Accessible.role: Accessible.Heading
@@ -57,7 +57,7 @@ Flickable {
                 Label {
                     objectName: "dateLine"
                     Layout.fillWidth: true
-                    text: DashboardModel.dateLine()
+                    text: dash.dateLine()
                     color: Theme.textMuted
                 }
             }
@@ -209,7 +209,7 @@ Flickable {
                 Label {
                     objectName: "lastSignIn"
                     Layout.fillWidth: true
-                    text: "Last sign-in " + DashboardModel.localDateTime(root.administrator.lastLoginUtc ?? "")
+                    text: "Last sign-in " + dash.localDateTime(root.administrator.lastLoginUtc ?? "")
                     color: Theme.textSubtle
                     font.pixelSize: Theme.fontSizeSmall
                 }

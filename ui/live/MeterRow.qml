@@ -53,7 +53,6 @@ RowLayout {
         text: root.gauge.text ?? "—"
         font.pixelSize: Theme.fontSizeSmall
         font.weight: Font.Medium
-        font.features: { "tnum": 1 }
         elide: Text.ElideNone
     }
 }

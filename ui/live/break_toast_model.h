@@ -15,7 +15,7 @@ class BreakToastModel : public QAbstractListModel
     QML_ELEMENT
     QML_UNCREATABLE("The toasts belong to the alert center")
 
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     static constexpr int maxToasts = 4;
@@ -35,6 +35,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    int count() const { return int(m_toasts.size()); }
     void setLifetime(std::chrono::milliseconds lifetime) { m_lifetime = lifetime; }
 
     // Raises the toast of a break event ({kind, who, plannedDurationSeconds, elapsedSeconds});

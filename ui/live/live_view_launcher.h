@@ -14,7 +14,8 @@ class LiveViewLauncher : public QObject
     QML_SINGLETON
 
 public:
-    explicit LiveViewLauncher(QObject *parent = nullptr);
+    // Not default-constructible: QML must take the process's one from create().
+    explicit LiveViewLauncher(QObject *parent);
     ~LiveViewLauncher() override;
 
     static LiveViewLauncher *instance();
