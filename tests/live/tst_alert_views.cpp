@@ -60,6 +60,8 @@ struct View
         root->setSize(size);
         window.resize(size);
         window.setColor(Theme::instance()->window());
+        QObject::connect(Theme::instance(), &Theme::darkChanged, &window,
+                         [this] { window.setColor(Theme::instance()->window()); });
         window.show();
     }
 };

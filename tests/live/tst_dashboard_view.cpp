@@ -14,6 +14,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -90,6 +91,8 @@ struct Dashboard
         root->setSize(size);
         window.resize(size);
         window.setColor(Theme::instance()->window());
+        QObject::connect(Theme::instance(), &Theme::darkChanged, &window,
+                         [this] { window.setColor(Theme::instance()->window()); });
         window.show();
     }
 
@@ -135,8 +138,22 @@ void TestDashboardView::initTestCase()
 
 void TestDashboardView::demoFleetView()
 {
+    // The page loads the last week's tracked time itself.
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/api/activity/summary", CannedResponse::json(200, R"({"totalSeconds":522000,
+                           "productiveSeconds":300000,"neutralSeconds":150000,
+                           "unproductiveSeconds":40000,"unknownSeconds":32000})"));
+    const QString address = ApiClient::instance()->baseAddress();
+    ApiClient::instance()->setBaseAddress(server.baseAddress());
+    const auto restore = qScopeGuard([&] { ApiClient::instance()->setBaseAddress(address); });
+
     Dashboard view(demoFleet(), dana);
     QVERIFY(view.root);
+    QTRY_COMPARE(view.text("trackedTotal"), QStringLiteral("145h 0m"));
+    QCOMPARE(view.text("focusValue"), QStringLiteral("57%"));
+    QCOMPARE(view.text("focusProductive"), QStringLiteral("83h 20m"));
+    QCOMPARE(view.text("focusTracked"), QStringLiteral("of 145h 0m tracked"));
     QCOMPARE(view.statText("statConnected"), QStringLiteral("4 / 10"));
     QCOMPARE(find(view.root.get(), "statConnected")->property("trend").toString(),
              QStringLiteral("40.0%"));
@@ -197,6 +214,7 @@ void TestDashboardView::emptyFleet()
     const QStringList texts = visibleTexts(view.root.get());
     QVERIFY(texts.contains(QStringLiteral("No VMs are registered yet.")));
     QVERIFY(texts.contains(QStringLiteral("No VMs found")));
+    QVERIFY(!find(view.root.get(), "noResultsText")->isVisible());
     testsupport::snapshot(&view.window, QStringLiteral("dashboard-empty"));
 }
 

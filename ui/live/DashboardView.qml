@@ -512,6 +512,8 @@ Flickable {
                 }
                 Text {
                     objectName: "noResultsText"
+                    // An empty fleet without a search has no text to quote.
+                    visible: dash.searching
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
