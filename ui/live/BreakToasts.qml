@@ -26,6 +26,7 @@ Item {
 
         Repeater {
             model: root.model
+            onItemAdded: (index, item) => item.dismissed.connect(() => root.model.dismiss(item.toastId))
             delegate: Rectangle {
                 id: toast
                 required property int toastId
@@ -34,14 +35,16 @@ Item {
                 required property string body
                 readonly property ToneColors tone: Theme.tone(kind === "Overstay" ? "danger" : "primary")
 
+                signal dismissed()
+
                 objectName: "breakToast"
-                width: stack.width
+                width: parent ? parent.width : 0
                 implicitHeight: toastRow.implicitHeight + 24
                 radius: Theme.radiusLg
                 color: Theme.raised
                 border.width: 1
                 border.color: tone.border
-                transform: appear.offset
+                transform: [appear.offset]
 
                 Accessible.role: Accessible.StatusBar
                 Accessible.name: title + ". " + body
@@ -112,7 +115,7 @@ Item {
                         iconSize: 16
                         label: "Dismiss notification"
                         showTooltip: false
-                        onClicked: root.model.dismiss(toast.toastId)
+                        onClicked: toast.dismissed()
                     }
                 }
             }

@@ -62,6 +62,7 @@ Flickable {
                 }
             }
             Rectangle {
+                id: healthPill
                 objectName: "dashboardHealth"
                 readonly property ToneColors tone: Theme.tone(dash.healthTone)
                 Layout.alignment: Qt.AlignVCenter
@@ -82,13 +83,13 @@ Flickable {
                         width: 8
                         height: 8
                         radius: 4
-                        color: parent.parent.tone.solid
+                        color: healthPill.tone.solid
                     }
                     Label {
                         objectName: "dashboardHealthText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: dash.healthLabel
-                        color: parent.parent.tone.text
+                        color: healthPill.tone.text
                         font.weight: Font.DemiBold
                         elide: Text.ElideNone
                     }
