@@ -169,8 +169,9 @@ int main(int argc, char *argv[])
          parser.value(QStringLiteral("picture-kb")).toLongLong() * 1024},
     };
 
-    std::printf("%-9s %6s %9s | %9s %9s %9s | %9s %9s | %6s %6s\n", "files", "count", "size",
-                "sync f/s", "sync MB/s", "stall ms", "plain f/s", "plain MB/s", "ratio", "stall");
+    std::printf("%-9s %6s %9s | %9s %9s %9s %9s | %9s %9s | %6s %6s\n", "files", "count",
+                "size", "sync f/s", "sync MB/s", "stall ms", "(busy ms)", "plain f/s", "plain MB/s",
+                "ratio", "stall");
     for (const Batch &b : batches) {
         if (b.count <= 0)
             continue;
@@ -196,6 +197,7 @@ int main(int argc, char *argv[])
         }
         const double syncSeconds = double(t.nsecsElapsed()) / 1e9;
         const double syncStall = meter.stopMs();
+        const double syncBusy = meter.worstBusyMs();
         if (saved != b.count || !sync.lastError().isEmpty())
             qFatal("the pass saved %d of %d: %s", saved, b.count, qPrintable(sync.lastError()));
         QDir(QDir(root).filePath(QStringLiteral("archive"))).removeRecursively();
@@ -204,9 +206,10 @@ int main(int argc, char *argv[])
         const double mb = double(plainBytes) / (1024.0 * 1024.0);
         const double syncRate = double(b.count) / syncSeconds;
         const double plainRate = double(b.count) / plainSeconds;
-        std::printf("%-9s %6d %7.0fKB | %9.1f %9.1f %9.1f | %9.1f %9.1f | %6.2f %6.1f\n", b.label,
-                    b.count, double(b.size) / 1024.0, syncRate, mb / syncSeconds, syncStall,
-                    plainRate, mb / plainSeconds, syncRate / plainRate, plainStall);
+        std::printf("%-9s %6d %7.0fKB | %9.1f %9.1f %9.1f %9.1f | %9.1f %9.1f | %6.2f %6.1f\n",
+                    b.label, b.count, double(b.size) / 1024.0, syncRate, mb / syncSeconds,
+                    syncStall, syncBusy, plainRate, mb / plainSeconds, syncRate / plainRate,
+                    plainStall);
         std::fflush(stdout);
     }
     sim.kill();

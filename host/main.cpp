@@ -1,14 +1,16 @@
+#include "api_client.h"
 #include "app_config.h"
 #include "app_state.h"
-#include "console_shell.h"
 #include "archive_state.h"
 #include "archive_store.h"
 #include "bridge_transport.h"
 #include "command_dispatcher.h"
 #include "command_host.h"
+#include "console_shell.h"
 #include "design_fonts.h"
 #include "desktop_bridge.h"
 #include "host_window.h"
+#include "live_state.h"
 #include "media_archive_sync.h"
 #include "platform/platform.h"
 #include "service_address.h"
@@ -31,6 +33,7 @@
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 int main(int argc, char *argv[])
@@ -79,6 +82,11 @@ int main(int argc, char *argv[])
     AppState state(session, AppState::startAddressFrom(QCoreApplication::arguments()));
     AppState::setInstance(&state);
 
+    // The fleet, its live status feed, the break summary and the lockout and maintenance
+    // polls (made before the shell, which stops them when it goes).
+    LiveState live(ApiClient::instance(), nullptr);
+    LiveState::setInstance(&live);
+
     // The console's frame: its pages and the feeds that live as long as a sign-in. Saving to
     // this computer is one of them: it runs while an administrator is signed in, with the
     // window shown or hidden in the tray, and stops at sign-out.
@@ -86,6 +94,9 @@ int main(int argc, char *argv[])
     ConsoleShell::setInstance(&shell);
     shell.addFeed([] { MediaArchiveSync::instance()->startDetached(); },
                   [] { MediaArchiveSync::instance()->stop(); });
+    shell.addFeed([&live] { live.start(); }, [&live] { live.stop(); });
+    shell.setFramePart(QStringLiteral("banners"),
+                       QUrl(QStringLiteral("qrc:/VeltraTeam/Live/LiveBanners.qml")));
     // Until the recordings and screenshots browsers exist, both pages show saving to this
     // computer.
     const QUrl archivePage(QStringLiteral("qrc:/VeltraTeam/Media/MediaArchivePage.qml"));

@@ -298,8 +298,6 @@ void seedDemo(Database &db, const SimConfig &config, const QDateTime &now)
              crypto::randomToken(), QStringLiteral("northwind.example"), roles::readOnlyMonitor,
              isoUtc(now)});
     seedDemoMedia(db, now);
-    seedDemoFleet(db, now);
-    seedDemoActivity(db, now);
     seedAuditHistory(db, now);
 }
 
@@ -504,6 +502,8 @@ void seedAuditHistory(Database &db, const QDateTime &now)
         {}, QStringLiteral("account disabled"), QStringLiteral("10.40.3.99"));
     add(dayAt(6, 22, 48), audit::adminLoginFailed, adminId(QStringLiteral("gray")), audit::denied,
         {}, QStringLiteral("account locked"), QStringLiteral("203.0.113.45"));
+    seedDemoFleet(db, now);
+    seedDemoActivity(db, now);
 }
 
 QString kindName(SeedKind kind)

@@ -8,6 +8,7 @@
 #include "quick_support.h"
 #include "session_service.h"
 #include "task_wait.h"
+#include "test_tokens.h"
 #include "theme.h"
 
 #include <QJsonDocument>
@@ -31,21 +32,6 @@ using testsupport::find;
 using testsupport::findAll;
 
 namespace {
-
-// An access token carrying a role, as the service signs it (the console reads, never checks).
-QString tokenFor(const QString &role, const QString &id = QStringLiteral("admin-1"))
-{
-    const QByteArray header = QByteArrayLiteral(R"({"alg":"HS256","typ":"JWT"})");
-    const QJsonObject claims{{QStringLiteral("sub"), id},
-                             {QStringLiteral("role"), role},
-                             {QStringLiteral("exp"), qint64(4102444800)}};
-    const auto part = [](const QByteArray &bytes) {
-        return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    };
-    return QString::fromLatin1(part(header) + '.' +
-                               part(QJsonDocument(claims).toJson(QJsonDocument::Compact)) +
-                               ".c2lnbmF0dXJl");
-}
 
 QByteArray record(const QString &name, const QString &role)
 {
@@ -96,7 +82,7 @@ struct Console
 
     void signInAs(const QString &role)
     {
-        client->setAccessToken(tokenFor(role));
+        client->setAccessToken(testsupport::tokenFor(role));
         session->markHadSession();
     }
 
@@ -498,6 +484,13 @@ void TestConsoleShell::frameShowsEachRolesPages()
     QCOMPARE(frame.item("postureText")->property("text").toString(),
              QStringLiteral("7/9 controls enforced"));
     testsupport::snapshot(frame.view.get(), QStringLiteral("frame-") + QTest::currentDataTag());
+
+    // The account menu sits at the sidebar's foot and opens above it.
+    testsupport::click(frame.view.get(), frame.item("sidebarAccount"));
+    QTRY_VERIFY(testsupport::findShown(frame.view->contentItem(), "accountMenuSignOut"));
+    testsupport::snapshot(frame.view.get(),
+                          QStringLiteral("frame-menu-") + QTest::currentDataTag());
+    QTest::keyClick(frame.view.get(), Qt::Key_Escape);
 
     // Choosing a page in the sidebar shows it; collapsing keeps every entry.
     QQuickItem *logs = nullptr;

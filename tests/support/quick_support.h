@@ -60,6 +60,19 @@ inline QQuickItem *find(QQuickItem *root, const char *name)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+// The first shown item by object name (hidden subtrees, such as closed popups, are skipped).
+inline QQuickItem *findShown(QQuickItem *item, const char *name)
+{
+    if (!item->isVisible())
+        return nullptr;
+    if (item->objectName() == QLatin1String(name))
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findShown(child, name))
+            return found;
+    return nullptr;
+}
+
 // A left click in the middle of the item.
 inline void click(QQuickWindow *window, QQuickItem *target)
 {

@@ -14,9 +14,15 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include <coroutine>
+#include <memory>
 #include <vector>
 
 namespace {
+
+// The most a download's announced length reserves up front; longer bodies grow as they come.
+constexpr qint64 maximumReservation = qint64(256) << 20;
+// The most a reply holds for the window to read (the transfer waits while it is full).
+constexpr qint64 readBufferSize = qint64(1) << 20;
 
 const QByteArray contentTypeHeader = QByteArrayLiteral("Content-Type");
 const QByteArray authorizationHeader = QByteArrayLiteral("Authorization");
@@ -172,6 +178,28 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, R
         options.body ? m_network->sendCustomRequest(request, options.method, *options.body)
                      : m_network->sendCustomRequest(request, options.method);
     const QPointer<QNetworkReply> guard(reply);
+    // The body is taken as it arrives, into one buffer sized by Content-Length: a large
+    // download (a 20 MB recording) then costs the window many small copies instead of one long
+    // one at the end, and is never held twice.
+    // At most this much waits in the reply between two reads, so one read stays short even
+    // when the window was kept busy for a while.
+    reply->setReadBufferSize(readBufferSize);
+    const auto body = std::make_shared<QByteArray>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body] {
+        if (body->isEmpty()) {
+            const qint64 announced =
+                reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > 0)
+                body->reserve(qMin(announced, maximumReservation));
+        }
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        const qsizetype start = body->size();
+        body->resize(start + available);
+        const qint64 read = reply->read(body->data() + start, available);
+        body->resize(start + qMax<qint64>(read, 0));
+    });
     co_await reply;
     if (!self || !guard)
         throw clientGone();
@@ -183,7 +211,8 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, R
     ApiResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    body->append(reply->readAll());
+    response.body = std::move(*body);
     co_return response;
 }
 

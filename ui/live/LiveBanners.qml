@@ -9,8 +9,9 @@ import VeltraTeam.Design
 ColumnLayout {
     id: root
 
-    // The live state whose banners are shown (LiveState); null shows `banners` as set.
-    property var live: null
+    // The live state whose banners are shown (the process's LiveState unless set); null shows
+    // `banners` as set.
+    property var live: LiveState
     property var banners: live ? live.banners : []
 
     signal actionTriggered(string kind)

@@ -31,11 +31,11 @@ Rectangle {
             Layout.preferredWidth: implicitWidth
             collapsed: ConsoleShell.sidebarCollapsed
             z: 1
-            footer: Loader {
+            footer: AccountMenuButton {
+                objectName: "sidebarAccount"
                 width: parent.width
-                active: !root.narrow
-                source: ConsoleShell.frameParts.accountMenu ?? ""
-                onLoaded: item.collapsed = Qt.binding(() => sidebar.collapsed)
+                collapsed: sidebar.collapsed
+                dialog: accountDialog
             }
 
             Behavior on implicitWidth {
@@ -140,10 +140,10 @@ Rectangle {
         visible: root.narrow && x > -width - 2
         collapsed: false
         showCollapseToggle: false
-        footer: Loader {
+        footer: AccountMenuButton {
+            objectName: "drawerAccount"
             width: parent.width
-            active: root.narrow
-            source: ConsoleShell.frameParts.accountMenu ?? ""
+            dialog: accountDialog
         }
 
         Behavior on x {
@@ -158,6 +158,11 @@ Rectangle {
         sequence: "Esc"
         enabled: ConsoleShell.drawerOpen
         onActivated: ConsoleShell.drawerOpen = false
+    }
+
+    AccountDialog {
+        id: accountDialog
+        // The two-factor dialog joins the frame with the organisations and sign-on pages.
     }
 
     Loader {

@@ -65,6 +65,9 @@ public:
     // otherwise the console.
     static Root rootFor(const QString &path, const QString &query);
 
+    // The session service this state signs in and out with.
+    SessionService &session() const { return m_session; }
+
     QString path() const { return m_path; }
     QString query() const { return m_query; }
     // The value of a query key, empty when absent.

@@ -38,7 +38,7 @@ class ConsoleShell : public QObject
     Q_PROPERTY(int pageSerial READ pageSerial NOTIFY currentPageChanged)
     Q_PROPERTY(QUrl pageSource READ pageSource NOTIFY pageSourceChanged)
     // Views of other areas placed in the frame: "banners" under the top bar, "statusPills"
-    // and "tools" in the top bar, "accountMenu" at the sidebar's foot, "dialogs" over it all.
+    // and "tools" in the top bar, "dialogs" over it all.
     Q_PROPERTY(QVariantMap frameParts READ frameParts NOTIFY framePartsChanged)
     Q_PROPERTY(QStringList allowedPages READ allowedPages NOTIFY accessChanged)
     // The sidebar's entries: {id, label, icon}, in the navigation order.

@@ -1,0 +1,208 @@
+#include "avatar_editor_controller.h"
+
+#include "api_client.h"
+#include "api_response.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+const QString AvatarEditorController::defaultUploadPath =
+    QStringLiteral("/api/administrators/me/avatar");
+const QString AvatarEditorController::notAnImageText =
+    QStringLiteral("Please choose an image file.");
+const QString AvatarEditorController::cannotProcessText =
+    QStringLiteral("Could not process the image.");
+const QString AvatarEditorController::callFailedText =
+    QStringLiteral("Failed to update your profile picture.");
+const QString AvatarEditorController::uploadFailedText = QStringLiteral("Upload failed.");
+const QString AvatarEditorController::removeFailedText = QStringLiteral("Failed to remove.");
+const QString AvatarEditorController::hintText =
+    QStringLiteral("JPG or PNG — a square photo looks best.");
+
+AvatarEditorController::AvatarEditorController(QObject *parent)
+    : AvatarEditorController(*ApiClient::instance(), parent)
+{}
+
+AvatarEditorController::AvatarEditorController(ApiClient &client, QObject *parent)
+    : QObject(parent)
+    , m_client(client)
+{}
+
+AvatarEditorController::~AvatarEditorController() = default;
+
+void AvatarEditorController::setUploadPath(const QString &path)
+{
+    if (path == m_uploadPath)
+        return;
+    m_uploadPath = path;
+    emit uploadPathChanged();
+}
+
+void AvatarEditorController::setEmployeeSession(bool employee)
+{
+    if (employee == m_employeeSession)
+        return;
+    m_employeeSession = employee;
+    emit employeeSessionChanged();
+}
+
+void AvatarEditorController::uploadFile(const QUrl &file)
+{
+    upload(file.isLocalFile() ? file.toLocalFile() : file.toString());
+}
+
+void AvatarEditorController::remove()
+{
+    removePicture();
+}
+
+void AvatarEditorController::clearError()
+{
+    setError({});
+}
+
+QCoro::Task<> AvatarEditorController::upload(QString filePath)
+{
+    if (busy())
+        co_return;
+    const QPointer<AvatarEditorController> self(this);
+    setError({});
+    setBusyAction(QStringLiteral("upload"));
+    // Named rather than a temporary of the co_await expression: g++ 12 destroys such
+    // temporaries twice.
+    QFuture<PreparedAvatar> preparing =
+        QtConcurrent::run(&AvatarEditorController::prepareFile, filePath);
+    co_await qCoro(preparing).waitForFinished();
+    const PreparedAvatar prepared = preparing.result();
+    if (!self)
+        co_return;
+    if (!prepared.error.isEmpty()) {
+        setBusyAction({});
+        setError(prepared.error);
+        co_return;
+    }
+    QJsonObject record;
+    QString failure;
+    try {
+        record = co_await send(prepared.dataUrl);
+    } catch (const UserError &error) {
+        failure = error.message().isEmpty() ? uploadFailedText : error.message();
+    }
+    if (!self)
+        co_return;
+    setBusyAction({});
+    if (!failure.isEmpty()) {
+        setError(failure);
+        co_return;
+    }
+    emit recordUpdated(record.toVariantMap());
+}
+
+QCoro::Task<> AvatarEditorController::removePicture()
+{
+    if (busy())
+        co_return;
+    const QPointer<AvatarEditorController> self(this);
+    setError({});
+    setBusyAction(QStringLiteral("remove"));
+    QJsonObject record;
+    QString failure;
+    try {
+        record = co_await send(std::nullopt);
+    } catch (const UserError &error) {
+        failure = error.message().isEmpty() ? removeFailedText : error.message();
+    }
+    if (!self)
+        co_return;
+    setBusyAction({});
+    if (!failure.isEmpty()) {
+        setError(failure);
+        co_return;
+    }
+    emit recordUpdated(record.toVariantMap());
+}
+
+QCoro::Task<QJsonObject> AvatarEditorController::send(std::optional<QString> avatarUrl)
+{
+    if (m_uploader)
+        co_return co_await m_uploader(std::move(avatarUrl));
+    const QJsonObject body{{QStringLiteral("avatarUrl"),
+                            avatarUrl ? QJsonValue(*avatarUrl) : QJsonValue(QJsonValue::Null)}};
+    const RequestOptions options = RequestOptions::json(QByteArrayLiteral("PUT"), body);
+    ApiClient &client = m_client;
+    ApiResponse response;
+    if (m_employeeSession)
+        response = co_await client.employeeFetch(m_uploadPath, options);
+    else
+        response = co_await client.apiFetch(m_uploadPath, options);
+    requireSuccess(response, callFailedText);
+    co_return jsonObject(response, callFailedText);
+}
+
+PreparedAvatar AvatarEditorController::prepareFile(const QString &filePath)
+{
+    QImageReader reader(filePath);
+    // Photos are shown upright, as the camera held them.
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return {{}, notAnImageText};
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {{}, cannotProcessText};
+    const QString dataUrl = encodeSquare(image);
+    if (dataUrl.isEmpty())
+        return {{}, cannotProcessText};
+    return {dataUrl, {}};
+}
+
+QString AvatarEditorController::encodeSquare(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    const int side = qMin(image.width(), image.height());
+    const QRect square((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+    // JPEG has no transparency: transparent parts become white rather than black.
+    QImage canvas(pictureSize, pictureSize, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return {};
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        if (!painter.isActive())
+            return {};
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, pictureSize, pictureSize),
+                          image.copy(square).scaled(pictureSize, pictureSize, Qt::IgnoreAspectRatio,
+                                                    Qt::SmoothTransformation));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QByteArrayLiteral("jpeg"));
+    writer.setQuality(jpegQuality);
+    if (!writer.write(canvas))
+        return {};
+    return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+void AvatarEditorController::setBusyAction(const QString &action)
+{
+    if (action == m_busyAction)
+        return;
+    m_busyAction = action;
+    emit busyChanged();
+}
+
+void AvatarEditorController::setError(const QString &text)
+{
+    if (text == m_error)
+        return;
+    m_error = text;
+    emit errorChanged();
+}
