@@ -41,7 +41,7 @@ Item {
         Text {
             id: badgeText
             anchors.centerIn: parent
-            text: AlertCenter.count > 99 ? "99+" : AlertCenter.count
+            text: AlertCenter.count
             color: Theme.danger.onSolid
             font.family: Theme.fontFamily
             font.pixelSize: 10

@@ -47,7 +47,7 @@ Rectangle {
             }
             Rectangle {
                 objectName: "panelCount"
-                visible: root.panelCase === "alerts" && root.alerts.length > 0
+                visible: root.alerts.length > 0
                 implicitWidth: Math.max(20, countText.implicitWidth + 12)
                 implicitHeight: 20
                 radius: 10
