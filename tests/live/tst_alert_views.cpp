@@ -333,6 +333,11 @@ Rectangle {
     QQuickItem *bellItem = find(root.get(), "alertsBell");
     testsupport::click(&window, bell);
     QTRY_VERIFY(bellItem->property("panelOpen").toBool());
+    // The panel is as tall as what it shows (its background covers the page).
+    QQuickItem *panel = find(window.contentItem(), "notificationsPanel");
+    QVERIFY(panel);
+    QVERIFY(panel->height() > 200);
+    QCOMPARE(panel->height(), panel->implicitHeight());
     const QStringList texts = visibleTexts(window.contentItem());
     QVERIFY(texts.contains(QStringLiteral("Screen capture failed on 1 machine")));
     QVERIFY(texts.contains(QStringLiteral("ws-03 — Display driver stopped answering")));

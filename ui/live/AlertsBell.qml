@@ -58,6 +58,7 @@ Item {
         x: root.width - width
         y: root.height + 10
         width: Math.min(380, (root.Window.width > 0 ? root.Window.width : 412) - 32)
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         padding: 0
         focus: true
 
