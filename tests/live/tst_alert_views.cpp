@@ -264,12 +264,12 @@ void TestAlertViews::toastView()
     View view(QStringLiteral("BreakToasts.qml"), {900, 400},
               {{"model", QVariant::fromValue<QObject *>(&model)}});
     QVERIFY(view.root);
-    const QList<QQuickItem *> toasts = findAll(view.root.get(), "breakToast");
+    const QList<QQuickItem *> toasts = findAll(view.window.contentItem(), "breakToast");
     QCOMPARE(toasts.size(), 2);
     QCOMPARE(toasts.at(0)->width(), 340.0);
     // At the top right, newest at the bottom.
     QVERIFY(toasts.at(0)->mapToScene({}).x() > 500);
-    QVERIFY(toasts.at(1)->mapToScene({}).y() > toasts.at(0)->mapToScene({}).y());
+    QTRY_VERIFY(toasts.at(1)->mapToScene({}).y() > toasts.at(0)->mapToScene({}).y());
     QCOMPARE(testsupport::accessibleName(toasts.at(1)),
              QStringLiteral("Break running over. Sam Lee — on break 25 min (planned 15 min)"));
     testsupport::snapshot(&view.window, QStringLiteral("break-toasts"));
@@ -278,7 +278,14 @@ void TestAlertViews::toastView()
     QCOMPARE(testsupport::accessibleName(dismiss), QStringLiteral("Dismiss notification"));
     testsupport::click(&view.window, dismiss);
     QTRY_COMPARE(model.count(), 1);
-    QCOMPARE(visibleTexts(view.root.get()).contains(QStringLiteral("Break running over")), true);
+    QCOMPARE(visibleTexts(view.window.contentItem()).contains(QStringLiteral("Break running over")),
+             true);
+    // The layer goes with the last toast.
+    model.clear();
+    QTRY_VERIFY(findAll(view.window.contentItem(), "breakToast").isEmpty());
+    QObject *layer = view.root->findChild<QObject *>(QStringLiteral("toastLayer"));
+    QVERIFY(layer);
+    QTRY_VERIFY(!layer->property("opened").toBool());
 }
 
 void TestAlertViews::bellOpensAndClosesPanel()
