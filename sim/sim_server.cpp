@@ -60,6 +60,7 @@ SimServer::SimServer(SimConfig config, QObject *parent)
     installShellApi(*m_router, *m_context);
     installAuditApi(*m_router, *m_context);
     installFleetApi(*m_router, *m_context);
+    installActivityApi(*m_router, *m_context);
 
     m_http = std::make_unique<QHttpServer>();
     m_hub = std::make_unique<MonitorHub>(*m_sessions);

@@ -18,5 +18,7 @@ void installShellApi(Router &router, SimContext &ctx);
 void installAuditApi(Router &router, SimContext &ctx);
 // The fleet list, presence, break summaries, violations and maintenance machines.
 void installFleetApi(Router &router, SimContext &ctx);
+// Tracked time of the fleet by category.
+void installActivityApi(Router &router, SimContext &ctx);
 
 } // namespace sim

@@ -232,6 +232,23 @@ QList<Migration> buildMigrations()
                          since_utc TEXT NOT NULL))"),
                  }});
 
+    list.append({5,
+                 QStringLiteral("tracked time of the agents"),
+                 {
+                     // Seconds per category in one hour of one workstation.
+                     QStringLiteral(R"(CREATE TABLE activity_samples (
+                         virtual_machine_id TEXT NOT NULL
+                             REFERENCES virtual_machines(id) ON DELETE CASCADE,
+                         hour_utc TEXT NOT NULL,
+                         productive_seconds INTEGER NOT NULL DEFAULT 0,
+                         neutral_seconds INTEGER NOT NULL DEFAULT 0,
+                         unproductive_seconds INTEGER NOT NULL DEFAULT 0,
+                         unknown_seconds INTEGER NOT NULL DEFAULT 0,
+                         PRIMARY KEY (virtual_machine_id, hour_utc)))"),
+                     QStringLiteral("CREATE INDEX activity_samples_hour ON activity_samples "
+                                    "(hour_utc)"),
+                 }});
+
     return list;
 }
 

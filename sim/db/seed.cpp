@@ -6,6 +6,7 @@
 #include "database.h"
 #include "model/admin_access.h"
 #include "fleet_simulation.h"
+#include "model/activity.h"
 #include "model/administrators.h"
 #include "model/audit_events.h"
 #include "model/employees.h"
@@ -502,6 +503,7 @@ void seedAuditHistory(Database &db, const QDateTime &now)
     add(dayAt(6, 22, 48), audit::adminLoginFailed, adminId(QStringLiteral("gray")), audit::denied,
         {}, QStringLiteral("account locked"), QStringLiteral("203.0.113.45"));
     seedDemoFleet(db, now);
+    seedDemoActivity(db, now);
 }
 
 QString kindName(SeedKind kind)

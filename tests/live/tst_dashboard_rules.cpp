@@ -1,0 +1,238 @@
+#include "dashboard_rules.h"
+#include "fleet_fixture.h"
+
+#include <QTest>
+
+// The dashboard's figures, texts, search and fleet insights.
+class TestDashboardRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hoursMinutes_data();
+    void hoursMinutes();
+    void figures_data();
+    void figures();
+    void focus();
+    void texts();
+    void search_data();
+    void search();
+    void greeting_data();
+    void greeting();
+    void insights_data();
+    void insights();
+    void chip_data();
+    void chip();
+};
+
+void TestDashboardRules::hoursMinutes_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("29 s") << 29.0 << "0h 0m";
+    QTest::newRow("30 s rounds up") << 30.0 << "0h 1m";
+    QTest::newRow("3 h 5 min") << 11100.0 << "3h 5m";
+    QTest::newRow("3 h 59 min 40 s") << 14380.0 << "4h 0m";
+    QTest::newRow("over a day") << 100000.0 << "27h 47m";
+    QTest::newRow("nothing") << 0.0 << "0h 0m";
+}
+
+void TestDashboardRules::hoursMinutes()
+{
+    QFETCH(double, seconds);
+    QTEST(dashboard::hoursMinutesText(seconds), "text");
+}
+
+void TestDashboardRules::figures_data()
+{
+    QTest::addColumn<QStringList>("fleet");
+    QTest::addColumn<int>("connected");
+    QTest::addColumn<double>("uptime");
+    QTest::addColumn<int>("attention");
+    QTest::addColumn<int>("connecting");
+    QTest::newRow("empty") << QStringList{} << 0 << 0.0 << 0 << 0;
+    QTest::newRow("two of three") << QStringList{"a", "b", "c:offline"} << 2 << 66.7 << 0 << 0;
+    QTest::newRow("one of three") << QStringList{"a", "b:error", "c:reconnecting"} << 1 << 33.3 << 1
+                                  << 1;
+    QTest::newRow("one of eight")
+        << QStringList{"a",         "b:connecting", "c:agentStopped", "d:updateRequired",
+                       "e:offline", "f:offline",    "g:offline",      "h:offline"}
+        << 1 << 12.5 << 2 << 1;
+}
+
+void TestDashboardRules::figures()
+{
+    QFETCH(QStringList, fleet);
+    const dashboard::Figures f = dashboard::figuresOf(fixture::fleetOf(fleet));
+    QCOMPARE(f.total, fleet.size());
+    QTEST(int(f.connected), "connected");
+    QTEST(f.uptime, "uptime");
+    QTEST(int(f.attentionRows.size()), "attention");
+    QTEST(int(f.connecting), "connecting");
+}
+
+// People are the distinct non-empty employee names; focus is rounded to a whole percent.
+void TestDashboardRules::focus()
+{
+    QList<FleetEntry> entries = fixture::fleetOf({"a", "b", "c", "d"});
+    entries[1].employee = entries[0].employee;
+    entries[2].employee.clear();
+    QCOMPARE(dashboard::figuresOf(entries).people, 2);
+
+    QCOMPARE(dashboard::focusOf(0, 0), 0);
+    QCOMPARE(dashboard::focusOf(2, 3), 67);
+    QCOMPARE(dashboard::focusOf(3600, 3600), 100);
+}
+
+void TestDashboardRules::texts()
+{
+    QCOMPARE(dashboard::peopleFootnote(1), QStringLiteral("1 person monitored"));
+    QCOMPARE(dashboard::peopleFootnote(0), QStringLiteral("0 people monitored"));
+    QCOMPARE(dashboard::attentionFootnote(2, 1), QStringLiteral("error / stopped / update"));
+    QCOMPARE(dashboard::attentionFootnote(0, 3), QStringLiteral("3 still connecting"));
+    QCOMPARE(dashboard::attentionFootnote(0, 0), QStringLiteral("All healthy"));
+    QCOMPARE(dashboard::attentionEmptyText(0),
+             QStringLiteral("All systems healthy — nothing needs review."));
+    QCOMPARE(dashboard::attentionEmptyText(1),
+             QStringLiteral("Nothing needs review — but 1 machine is still connecting."));
+    QCOMPARE(dashboard::attentionEmptyText(2),
+             QStringLiteral("Nothing needs review — but 2 machines are still connecting."));
+    QCOMPARE(dashboard::resultsText(1, "ab"), QStringLiteral(" — 1 result for “ab”"));
+    QCOMPARE(dashboard::resultsText(0, " Zed "), QStringLiteral(" — 0 results for “ Zed ”"));
+}
+
+void TestDashboardRules::search_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("blank") << "   " << true;
+    QTest::newRow("employee, any case") << "  dana " << true;
+    QTest::newRow("machine") << "WS-04" << true;
+    QTest::newRow("department") << "engineer" << true;
+    QTest::newRow("code") << "vm-9" << true;
+    QTest::newRow("address") << "100.64.1" << true;
+    QTest::newRow("operating system is not searched") << "windows" << false;
+    QTest::newRow("nothing") << "zzz" << false;
+}
+
+void TestDashboardRules::search()
+{
+    FleetEntry e = fixture::entry("ws-04");
+    e.employee = QStringLiteral("Dana Ruiz");
+    e.dept = QStringLiteral("Engineering");
+    e.vmId = QStringLiteral("VM-9");
+    e.ip = QStringLiteral("100.64.1.7");
+    e.os = QStringLiteral("Windows 11");
+    QFETCH(QString, search);
+    QTEST(dashboard::matchesSearch(e, search), "matches");
+}
+
+void TestDashboardRules::greeting_data()
+{
+    QTest::addColumn<QString>("displayName");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("two words") << "Dana Ruiz"
+                               << "Dana";
+    QTest::newRow("leading spaces") << "   Dana Ruiz"
+                                    << "Dana";
+    QTest::newRow("empty") << ""
+                           << "there";
+    QTest::newRow("blank") << "  "
+                           << "there";
+}
+
+void TestDashboardRules::greeting()
+{
+    QFETCH(QString, displayName);
+    QTEST(dashboard::greetingName(displayName), "name");
+}
+
+void TestDashboardRules::insights_data()
+{
+    const QString tickets = QStringLiteral(
+        "All active stream connections are authorized via short-lived, server-issued tickets "
+        "(fail-closed).");
+    const QString consent = QStringLiteral(
+        "Two-way audio and remote control run only with owner policy AND the employee's "
+        "revocable consent; webcam, clipboard, and file transfer are absent.");
+    QTest::addColumn<QStringList>("fleet");
+    QTest::addColumn<QStringList>("expected"); // "tone|text"
+
+    QTest::newRow("empty fleet") << QStringList{}
+                                 << QStringList{"warning|No VMs are registered yet.",
+                                                "success|" + tickets, "success|" + consent};
+    QTest::newRow("one of one") << QStringList{"a"}
+                                << QStringList{
+                                       "success|1 of 1 VM is currently connected and available.",
+                                       "success|" + tickets, "success|" + consent,
+                                       "success|No system alerts require administrator review."};
+    QTest::newRow("none connected")
+        << QStringList{"a:offline"}
+        << QStringList{"warning|0 of 1 VM are currently connected and available.",
+                       "warning|1 VM offline (a).", "success|" + tickets, "success|" + consent};
+    QTest::newRow("offline names")
+        << QStringList{"a", "b:offline", "c:offline", "d:offline", "e"}
+        << QStringList{"success|2 of 5 VMs are currently connected and available.",
+                       QStringLiteral("warning|3 VMs offline (b, c, …)."), "success|" + tickets,
+                       "success|" + consent};
+    QTest::newRow("six at most") << QStringList{"a:offline",      "b:error",
+                                                "c:agentStopped", "d:updateRequired",
+                                                "e:reconnecting", "f:connecting"}
+                                 << QStringList{
+                                        "warning|0 of 6 VMs are currently connected and available.",
+                                        "warning|1 VM offline (a).",
+                                        "danger|1 VM reporting an agent error and needs review.",
+                                        "danger|1 VM has a stopped monitoring agent.",
+                                        "warning|1 VM needs an agent update.",
+                                        "warning|1 VM currently reconnecting."};
+    QTest::newRow("plurals and connecting names")
+        << QStringList{"a:error",        "b:error",      "c:agentStopped",
+                       "d:agentStopped", "e:connecting", "f:connecting"}
+        << QStringList{"warning|0 of 6 VMs are currently connected and available.",
+                       "danger|2 VMs reporting an agent error and need review.",
+                       "danger|2 VMs have a stopped monitoring agent.",
+                       "warning|2 VMs still connecting and not yet available (e, f).",
+                       "success|" + tickets,
+                       "success|" + consent};
+}
+
+void TestDashboardRules::insights()
+{
+    QFETCH(QStringList, fleet);
+    QStringList actual;
+    for (const dashboard::Insight &insight : dashboard::fleetInsights(fixture::fleetOf(fleet))) {
+        QVERIFY(!insight.mark.isEmpty());
+        actual.append(insight.tone + QLatin1Char('|') + insight.text);
+    }
+    QTEST(actual, "expected");
+}
+
+void TestDashboardRules::chip_data()
+{
+    QTest::addColumn<QStringList>("fleet");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tone");
+    QTest::newRow("empty") << QStringList{} << "Nothing enrolled"
+                           << "neutral";
+    QTest::newRow("one needs review") << QStringList{"a:error", "b:offline"} << "1 VM needs review"
+                                      << "danger";
+    QTest::newRow("two need review")
+        << QStringList{"a:error", "b:updateRequired"} << "2 VMs need review"
+        << "danger";
+    QTest::newRow("healthy") << QStringList{"a"} << "All systems operational"
+                             << "success";
+    QTest::newRow("offline") << QStringList{"a", "b:offline"} << "1 offline"
+                             << "warning";
+}
+
+void TestDashboardRules::chip()
+{
+    QFETCH(QStringList, fleet);
+    const dashboard::Chip chip = dashboard::intelligenceChip(fixture::fleetOf(fleet));
+    QTEST(chip.text, "text");
+    QTEST(chip.tone, "tone");
+}
+
+QTEST_GUILESS_MAIN(TestDashboardRules)
+#include "tst_dashboard_rules.moc"

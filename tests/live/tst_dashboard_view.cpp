@@ -1,0 +1,338 @@
+#include "api_client.h"
+#include "dashboard_model.h"
+#include "design_fonts.h"
+#include "fake_http_server.h"
+#include "fleet_fixture.h"
+#include "fleet_model.h"
+#include "live_view_launcher.h"
+#include "quick_support.h"
+#include "task_wait.h"
+#include "theme.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
+
+using testsupport::find;
+using testsupport::findAll;
+using testsupport::visibleTexts;
+
+namespace {
+
+// A lively fleet: every status, a failed and a paused capture, loads above both thresholds.
+QList<FleetEntry> demoFleet()
+{
+    QList<FleetEntry> list =
+        fixture::fleetOf({"ws-alpha", "ws-bravo", "ws-charlie:connected:PausedLocked",
+                          "ws-delta:connecting", "ws-echo:reconnecting", "ws-foxtrot:offline",
+                          "ws-golf:agentStopped", "ws-hotel:updateRequired",
+                          "ws-india:error:CaptureFailed:Display driver stopped", "ws-juliet"});
+    const QStringList names{"Dana Ruiz",   "Sam Lee",     "Priya Natarajan", "Tom Berg",
+                            "Ines Duarte", "Marco Rossi", "Aiko Tanaka",     "Lena Fischer",
+                            "Omar Haddad", "Grace Kim"};
+    const QStringList depts{"Engineering", "Design", "QA",          "Finance", "Operations",
+                            "Marketing",   "HR",     "Engineering", "Sales",   "Legal"};
+    for (int i = 0; i < list.size(); ++i) {
+        list[i].employee = names.at(i);
+        list[i].initials = fleet::initialsOf(names.at(i));
+        list[i].dept = depts.at(i);
+        list[i].lastSeen = QStringLiteral("12/16/26 9:41 AM");
+    }
+    list[0].cpu = 23;
+    list[0].ram = 41;
+    list[1].cpu = 72.4;
+    list[1].ram = 88;
+    list[2].cpu = 91;
+    list[9].ram = 65;
+    return list;
+}
+
+struct Dashboard
+{
+    QQmlEngine engine;
+    QQuickWindow window;
+    FleetModel fleet{nullptr};
+    std::unique_ptr<QQuickItem> root;
+
+    explicit Dashboard(QList<FleetEntry> entries, const QVariantMap &administrator = {},
+                       const QString &search = {}, QSize size = {1280, 1900})
+    {
+        fleet.setEntries(std::move(entries));
+        DesignFonts::prepareEngine(engine);
+        QQmlComponent component(&engine,
+                                QUrl(QStringLiteral("qrc:/VeltraTeam/Live/DashboardView.qml")));
+        if (component.isError()) {
+            qWarning() << component.errors();
+            return;
+        }
+        QObject *object = component.createWithInitialProperties(
+            {{"fleet", QVariant::fromValue<QObject *>(&fleet)},
+             {"administrator", administrator},
+             {"searchText", search}});
+        root.reset(qobject_cast<QQuickItem *>(object));
+        if (!root) {
+            qWarning() << component.errors();
+            delete object;
+            return;
+        }
+        root->setParentItem(window.contentItem());
+        root->setSize(size);
+        window.resize(size);
+        window.setColor(Theme::instance()->window());
+        QObject::connect(Theme::instance(), &Theme::darkChanged, &window,
+                         [this] { window.setColor(Theme::instance()->window()); });
+        window.show();
+    }
+
+    QString statText(const char *card) const
+    {
+        return find(root.get(), card)->property("displayedText").toString();
+    }
+    QString text(const char *name) const
+    {
+        return find(root.get(), name)->property("text").toString();
+    }
+};
+
+const QVariantMap dana{{"displayName", "Dana Ruiz"},
+                       {"email", "dana@northwind.example"},
+                       {"role", "SuperAdministrator"},
+                       {"lastLoginUtc", "2026-12-15T08:30:00Z"}};
+
+} // namespace
+
+class TestDashboardView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void demoFleetView();
+    void emptyFleet();
+    void greeting_data();
+    void greeting();
+    void attentionListsSix();
+    void searchWithoutMatch();
+    void activity();
+    void activityFailureIsSilent();
+};
+
+void TestDashboardView::initTestCase()
+{
+    Theme::instance()->setReducedMotion(true);
+    // No service behind the views' own activity load: it fails quietly.
+    ApiClient::instance()->setBaseAddress(QStringLiteral("http://127.0.0.1:1"));
+}
+
+void TestDashboardView::demoFleetView()
+{
+    // The page loads the last week's tracked time itself.
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/api/activity/summary", CannedResponse::json(200, R"({"totalSeconds":522000,
+                           "productiveSeconds":300000,"neutralSeconds":150000,
+                           "unproductiveSeconds":40000,"unknownSeconds":32000})"));
+    const QString address = ApiClient::instance()->baseAddress();
+    ApiClient::instance()->setBaseAddress(server.baseAddress());
+    const auto restore = qScopeGuard([&] { ApiClient::instance()->setBaseAddress(address); });
+
+    Dashboard view(demoFleet(), dana);
+    QVERIFY(view.root);
+    QTRY_COMPARE(view.text("trackedTotal"), QStringLiteral("145h 0m"));
+    QCOMPARE(view.text("focusValue"), QStringLiteral("57%"));
+    QCOMPARE(view.text("focusProductive"), QStringLiteral("83h 20m"));
+    QCOMPARE(view.text("focusTracked"), QStringLiteral("of 145h 0m tracked"));
+    QCOMPARE(view.statText("statConnected"), QStringLiteral("4 / 10"));
+    QCOMPARE(find(view.root.get(), "statConnected")->property("trend").toString(),
+             QStringLiteral("40.0%"));
+    QCOMPARE(view.statText("statPeople"), QStringLiteral("10"));
+    QCOMPARE(view.statText("statAttention"), QStringLiteral("3"));
+    QCOMPARE(view.statText("statUptime"), QStringLiteral("40.0%"));
+    QCOMPARE(view.text("dashboardHealthText"), QStringLiteral("3 need attention"));
+    QCOMPARE(view.text("intelligenceChip"), QStringLiteral("3 VMs need review"));
+    QCOMPARE(findAll(view.root.get(), "machineCard").size(), 10);
+    QCOMPARE(findAll(view.root.get(), "insight").size(), 6);
+
+    const QStringList texts = visibleTexts(view.root.get());
+    for (const char *expected :
+         {"Paused — screen locked", "Capture failed", "Establishing secure connection…",
+          "Reconnecting…", "Agent stopped", "Update required", "Agent error",
+          "Last seen: 12/16/26 9:41 AM", "— Connection", "72%", "88%", "—"}) {
+        QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
+    }
+    // Only connected machines can be viewed; the others name their status on the button.
+    QList<QQuickItem *> buttons = findAll(view.root.get(), "cardView");
+    QCOMPARE(buttons.at(0)->property("text").toString(), QStringLiteral("View"));
+    QVERIFY(buttons.at(0)->isEnabled());
+    QCOMPARE(buttons.at(5)->property("text").toString(), QStringLiteral("Offline"));
+    QVERIFY(!buttons.at(5)->isEnabled());
+    QList<QQuickItem *> cards = findAll(view.root.get(), "machineCard");
+    QCOMPARE(cards.at(5)->property("dimmed").toBool(), true);
+    QCOMPARE(cards.at(3)->property("dimmed").toBool(), false);
+
+    QSignalSpy opened(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested);
+    QMetaObject::invokeMethod(buttons.at(0), "clicked");
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toString(), QStringLiteral("id-ws-alpha"));
+
+    testsupport::snapshot(&view.window, QStringLiteral("dashboard-demo"));
+
+    // A pushed status change reaches the figures and the card.
+    QVERIFY(view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-delta"}, {"status", "Online"}}));
+    QCOMPARE(view.statText("statConnected"), QStringLiteral("5 / 10"));
+    QCOMPARE(findAll(view.root.get(), "cardView").at(3)->property("text").toString(),
+             QStringLiteral("View"));
+}
+
+void TestDashboardView::emptyFleet()
+{
+    Dashboard view({}, dana, {}, {1280, 1100});
+    QVERIFY(view.root);
+    QCOMPARE(view.statText("statConnected"), QStringLiteral("0 / 0"));
+    QCOMPARE(find(view.root.get(), "statConnected")->property("trend").toString(), QString());
+    QCOMPARE(view.statText("statUptime"), QStringLiteral("0.0%"));
+    QCOMPARE(find(view.root.get(), "statPeople")->property("footnote").toString(),
+             QStringLiteral("0 people monitored"));
+    QCOMPARE(view.text("intelligenceChip"), QStringLiteral("Nothing enrolled"));
+    QCOMPARE(view.text("dashboardHealthText"), QStringLiteral("No VMs enrolled"));
+    QCOMPARE(view.text("attentionEmpty"),
+             QStringLiteral("All systems healthy — nothing needs review."));
+    QVERIFY(find(view.root.get(), "machinesEmpty")->isVisible());
+    QVERIFY(!find(view.root.get(), "machineGrid")->isVisible());
+    const QStringList texts = visibleTexts(view.root.get());
+    QVERIFY(texts.contains(QStringLiteral("No VMs are registered yet.")));
+    QVERIFY(texts.contains(QStringLiteral("No VMs found")));
+    QVERIFY(!find(view.root.get(), "noResultsText")->isVisible());
+    testsupport::snapshot(&view.window, QStringLiteral("dashboard-empty"));
+}
+
+void TestDashboardView::greeting_data()
+{
+    QTest::addColumn<QString>("displayName");
+    QTest::addColumn<QString>("greeting");
+    QTest::addColumn<QString>("profileName");
+    QTest::newRow("leading spaces") << "   Dana Ruiz"
+                                    << "Welcome back, Dana"
+                                    << "   Dana Ruiz";
+    QTest::newRow("empty") << ""
+                           << "Welcome back, there" << QStringLiteral("—");
+}
+
+void TestDashboardView::greeting()
+{
+    QFETCH(QString, displayName);
+    Dashboard view(fixture::fleetOf({"a"}), {{"displayName", displayName}}, {}, {1280, 900});
+    QVERIFY(view.root);
+    QTEST(view.text("greeting"), "greeting");
+    QTEST(view.text("profileName"), "profileName");
+    QVERIFY(view.text("dateLine").endsWith(QStringLiteral(" · Here's how your estate is doing.")));
+    QCOMPARE(view.text("lastSignIn"), QStringLiteral("Last sign-in —"));
+    QCOMPARE(view.text("dashboardHealthText"), QStringLiteral("All systems healthy"));
+}
+
+void TestDashboardView::attentionListsSix()
+{
+    QList<FleetEntry> entries =
+        fixture::fleetOf({"a:error", "b:agentStopped", "c:updateRequired", "d:error", "e",
+                          "f:error", "g:error", "h:agentStopped"});
+    entries[1].employee.clear();
+    Dashboard view(entries, dana, {}, {1280, 900});
+    QVERIFY(view.root);
+    const QList<QQuickItem *> listed = findAll(view.root.get(), "attentionEntry");
+    QCOMPARE(listed.size(), 6);
+    QCOMPARE(view.text("attentionChip"), QStringLiteral("7"));
+    QCOMPARE(find(view.root.get(), "statAttention")->property("footnote").toString(),
+             QStringLiteral("error / stopped / update"));
+    QVERIFY(visibleTexts(listed.at(1)).contains(QStringLiteral("Unassigned")));
+    QVERIFY(visibleTexts(listed.at(1)).contains(QStringLiteral("Agent Stopped")));
+
+    QSignalSpy opened(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    testsupport::click(&view.window, listed.at(2));
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toString(), QStringLiteral("id-c"));
+}
+
+void TestDashboardView::searchWithoutMatch()
+{
+    Dashboard view(demoFleet(), dana, QStringLiteral("zz <b>top</b>"), {1280, 1100});
+    QVERIFY(view.root);
+    QCOMPARE(view.text("resultsText"), QStringLiteral(" — 0 results for “zz <b>top</b>”"));
+    QVERIFY(find(view.root.get(), "machinesEmpty")->isVisible());
+    QCOMPARE(testsupport::accessibleName(find(view.root.get(), "noResultsText")),
+             QStringLiteral("No results match “zz <b>top</b>”"));
+    // The typed text is shown as typed, not read as markup.
+    QVERIFY(view.text("noResultsText").contains(QStringLiteral("&lt;b&gt;top&lt;/b&gt;")));
+    testsupport::snapshot(&view.window, QStringLiteral("dashboard-no-results"));
+
+    view.root->setProperty("searchText", QStringLiteral("  DANA "));
+    QCOMPARE(findAll(view.root.get(), "machineCard").size(), 1);
+    QCOMPARE(view.text("resultsText"), QStringLiteral(" — 1 result for “  DANA ”"));
+}
+
+void TestDashboardView::activity()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/api/activity/summary", CannedResponse::json(200, R"({"totalSeconds":36000,
+                           "productiveSeconds":14380,"neutralSeconds":10800,
+                           "unproductiveSeconds":5400,"unknownSeconds":5420})"));
+    ApiClient api(server.baseAddress());
+    api.setAccessToken(QStringLiteral("token"));
+    DashboardModel model;
+    model.setApiClient(&api);
+    testsupport::waitFor(model.fetchActivity());
+
+    const QUrlQuery query(QUrl(QString::fromUtf8(server.requests().first().target)).query());
+    const QDateTime from = QDateTime::fromString(
+        query.queryItemValue("fromUtc", QUrl::FullyDecoded), Qt::ISODateWithMs);
+    const QDateTime to =
+        QDateTime::fromString(query.queryItemValue("toUtc", QUrl::FullyDecoded), Qt::ISODateWithMs);
+    QCOMPARE(from.secsTo(to), 7 * 24 * 3600);
+    QCOMPARE(to.timeSpec(), Qt::UTC);
+
+    QVERIFY(model.activityLoaded());
+    QCOMPARE(model.trackedText(), QStringLiteral("10h 0m"));
+    QCOMPARE(model.productiveText(), QStringLiteral("4h 0m"));
+    QCOMPARE(model.focus(), 40);
+    const QVariantList columns = model.activityColumns();
+    QCOMPARE(columns.size(), 4);
+    const QVariantMap productive = columns.at(0).toMap();
+    QCOMPARE(productive.value("ratio").toDouble(), 1.0);
+    QCOMPARE(productive.value("hoursText").toString(), QStringLiteral("4h"));
+    QCOMPARE(productive.value("tooltip").toString(), QStringLiteral("Productive: 4.0h"));
+    QCOMPARE(columns.at(2).toMap().value("label").toString(), QStringLiteral("Unprod."));
+    QCOMPARE(columns.at(2).toMap().value("tooltip").toString(), QStringLiteral("Unprod.: 1.5h"));
+}
+
+void TestDashboardView::activityFailureIsSilent()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/api/activity/summary", CannedResponse::json(500, R"({"message":"boom"})"));
+    ApiClient api(server.baseAddress());
+    DashboardModel model;
+    model.setApiClient(&api);
+    testsupport::waitFor(model.fetchActivity());
+    QVERIFY(!model.activityLoaded());
+    QCOMPARE(model.trackedText(), QStringLiteral("—"));
+    QCOMPARE(model.productiveText(), QStringLiteral("no data"));
+    QCOMPARE(model.focus(), 0);
+    for (const QVariant &column : model.activityColumns())
+        QCOMPARE(column.toMap().value("ratio").toDouble(), 0.0);
+}
+
+QTEST_MAIN(TestDashboardView)
+#include "tst_dashboard_view.moc"

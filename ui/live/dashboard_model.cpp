@@ -1,0 +1,281 @@
+#include "dashboard_model.h"
+
+#include "api_client.h"
+#include "api_query.h"
+#include "api_response.h"
+#include "console_alerts.h"
+#include "fleet_model.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::optional<double> optionalNumber(const QVariant &value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return value.isValid() && !value.isNull() && ok ? std::optional(number) : std::nullopt;
+}
+
+QString isoUtc(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+DashboardMachines::DashboardMachines(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{}
+
+void DashboardMachines::setSearchText(const QString &text)
+{
+    if (m_search == text)
+        return;
+    m_search = text;
+    invalidateFilter();
+}
+
+QVariant DashboardMachines::data(const QModelIndex &index, int role) const
+{
+    if (role == CpuGaugeRole || role == RamGaugeRole) {
+        const QModelIndex source = mapToSource(index);
+        const int valueRole = role == CpuGaugeRole ? FleetModel::CpuRole : FleetModel::RamRole;
+        const std::optional<double> value = optionalNumber(source.data(valueRole));
+        // Cards read RAM against the same thresholds as CPU.
+        return role == CpuGaugeRole
+                   ? fleet::loadGauge(value, fleet::cpuUpper, fleet::cpuLower).toVariantMap()
+                   : fleet::loadGauge(value, fleet::ramCardUpper, fleet::ramCardLower)
+                         .toVariantMap();
+    }
+    return QSortFilterProxyModel::data(index, role);
+}
+
+QHash<int, QByteArray> DashboardMachines::roleNames() const
+{
+    QHash<int, QByteArray> names = QSortFilterProxyModel::roleNames();
+    names.insert(CpuGaugeRole, "cpuGauge");
+    names.insert(RamGaugeRole, "ramGauge");
+    return names;
+}
+
+bool DashboardMachines::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+{
+    const auto *fleetModel = qobject_cast<const FleetModel *>(sourceModel());
+    if (!fleetModel || sourceRow >= fleetModel->entries().size())
+        return false;
+    return dashboard::matchesSearch(fleetModel->entries().at(sourceRow), m_search);
+}
+
+const QString DashboardModel::activityPath = QStringLiteral("/api/activity/summary");
+const QString DashboardModel::activityFailure = QStringLiteral("Failed to load analytics.");
+
+DashboardModel::DashboardModel(QObject *parent)
+    : QObject(parent)
+    , m_api(ApiClient::instance())
+    , m_machines(new DashboardMachines(this))
+{
+    const auto matches = [this] { emit matchesChanged(); };
+    connect(m_machines, &QAbstractItemModel::modelReset, this, matches);
+    connect(m_machines, &QAbstractItemModel::rowsInserted, this, matches);
+    connect(m_machines, &QAbstractItemModel::rowsRemoved, this, matches);
+    connect(m_machines, &QAbstractItemModel::layoutChanged, this, matches);
+    recompute();
+}
+
+void DashboardModel::setFleet(FleetModel *fleet)
+{
+    if (m_fleet == fleet)
+        return;
+    if (m_fleet)
+        disconnect(m_fleet, nullptr, this, nullptr);
+    m_fleet = fleet;
+    m_machines->setSourceModel(fleet);
+    if (fleet) {
+        const auto update = [this] { recompute(); };
+        connect(fleet, &QAbstractItemModel::modelReset, this, update);
+        connect(fleet, &QAbstractItemModel::dataChanged, this, update);
+        connect(fleet, &QAbstractItemModel::rowsInserted, this, update);
+        connect(fleet, &QAbstractItemModel::rowsRemoved, this, update);
+    }
+    recompute();
+    emit fleetChanged();
+    emit matchesChanged();
+}
+
+void DashboardModel::setSearchText(const QString &text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    m_machines->setSearchText(text);
+    emit searchTextChanged();
+    emit matchesChanged();
+}
+
+QString DashboardModel::attentionFootnote() const
+{
+    return dashboard::attentionFootnote(m_figures.attentionRows.size(), m_figures.connecting);
+}
+
+QString DashboardModel::attentionEmptyText() const
+{
+    return dashboard::attentionEmptyText(m_figures.connecting);
+}
+
+QVariantList DashboardModel::attention() const
+{
+    return m_attention;
+}
+
+QString DashboardModel::healthLabel() const
+{
+    return m_healthLabel;
+}
+
+QString DashboardModel::healthTone() const
+{
+    return m_healthTone;
+}
+
+QVariantList DashboardModel::insights() const
+{
+    QVariantList list;
+    for (const dashboard::Insight &insight : m_insights)
+        list.append(insight.toVariantMap());
+    return list;
+}
+
+QString DashboardModel::resultsText() const
+{
+    return searching() ? dashboard::resultsText(matchCount(), m_searchText) : QString();
+}
+
+QString DashboardModel::trackedText() const
+{
+    return m_activity ? dashboard::hoursMinutesText(m_activity->total) : QStringLiteral("—");
+}
+
+QString DashboardModel::productiveText() const
+{
+    if (!m_activity || !(m_activity->total > 0))
+        return QStringLiteral("no data");
+    return dashboard::hoursMinutesText(m_activity->productive);
+}
+
+int DashboardModel::focus() const
+{
+    return m_activity ? dashboard::focusOf(m_activity->productive, m_activity->total) : 0;
+}
+
+QVariantList DashboardModel::activityColumns() const
+{
+    const Activity a = m_activity.value_or(Activity{});
+    struct Column
+    {
+        const char *label;
+        const char *tone;
+        double seconds;
+    };
+    const Column columns[] = {{"Productive", "success", a.productive},
+                              {"Neutral", "primary", a.neutral},
+                              {"Unprod.", "warning", a.unproductive},
+                              {"Unknown", "neutral", a.unknown}};
+    double largest = 1;
+    for (const Column &column : columns)
+        largest = std::max(largest, column.seconds);
+    QVariantList list;
+    for (const Column &column : columns) {
+        const double hours = column.seconds / 3600;
+        const QString label = QString::fromLatin1(column.label);
+        list.append(QVariantMap{
+            {QStringLiteral("label"), label},
+            {QStringLiteral("tone"), QString::fromLatin1(column.tone)},
+            {QStringLiteral("seconds"), column.seconds},
+            {QStringLiteral("ratio"), std::max(0.0, column.seconds / largest)},
+            {QStringLiteral("hoursText"), QString::number(std::lround(hours)) + QLatin1Char('h')},
+            {QStringLiteral("tooltip"),
+             label + QStringLiteral(": ") + QString::number(hours, 'f', 1) + QLatin1Char('h')},
+        });
+    }
+    return list;
+}
+
+void DashboardModel::loadActivity()
+{
+    fetchActivity();
+}
+
+QCoro::Task<> DashboardModel::fetchActivity()
+{
+    const QPointer<DashboardModel> self(this);
+    const quint64 request = ++m_activityRequest;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString path =
+        activityPath + buildQuery({{QStringLiteral("fromUtc"), isoUtc(now.addSecs(-10080 * 60))},
+                                   {QStringLiteral("toUtc"), isoUtc(now)}});
+    std::optional<Activity> activity;
+    try {
+        if (!m_api)
+            throw UserError(activityFailure);
+        QCoro::Task<ApiResponse> fetch = m_api->apiFetch(path);
+        const ApiResponse response = co_await std::move(fetch);
+        requireSuccess(response, activityFailure);
+        const QJsonObject answer = jsonObject(response, activityFailure);
+        const auto seconds = [&answer](const char *key) {
+            const double value = answer.value(QLatin1String(key)).toDouble();
+            return std::isfinite(value) && value > 0 ? value : 0.0;
+        };
+        activity = Activity{seconds("totalSeconds"), seconds("productiveSeconds"),
+                            seconds("neutralSeconds"), seconds("unproductiveSeconds"),
+                            seconds("unknownSeconds")};
+    } catch (const UserError &) {
+        // The figures stay empty: no tracked time is shown rather than an error.
+    }
+    if (!self || request != m_activityRequest)
+        co_return;
+    m_activity = activity;
+    emit activityChanged();
+}
+
+QString DashboardModel::dateLine()
+{
+    return QLocale().toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d")) +
+           QStringLiteral(" · Here's how your estate is doing.");
+}
+
+QString DashboardModel::greetingName(const QString &displayName)
+{
+    return dashboard::greetingName(displayName);
+}
+
+QString DashboardModel::localDateTime(const QString &utc)
+{
+    const QDateTime time = QDateTime::fromString(utc, Qt::ISODateWithMs);
+    if (utc.isEmpty() || !time.isValid())
+        return QStringLiteral("—");
+    return QLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
+}
+
+void DashboardModel::recompute()
+{
+    static const QList<FleetEntry> noFleet;
+    const QList<FleetEntry> &entries = m_fleet ? m_fleet->entries() : noFleet;
+    m_figures = dashboard::figuresOf(entries);
+    m_insights = dashboard::fleetInsights(entries);
+    m_chip = dashboard::intelligenceChip(entries);
+    m_attention.clear();
+    for (qsizetype row : std::as_const(m_figures.attentionRows)) {
+        if (m_attention.size() == 6)
+            break;
+        m_attention.append(entries.at(row).toVariantMap());
+    }
+    const alerts::Health health = alerts::fleetHealth(entries);
+    m_healthLabel = health.tone == u"ok" ? QStringLiteral("All systems healthy") : health.label;
+    m_healthTone = alerts::designTone(health.tone);
+    emit figuresChanged();
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "dashboard_rules.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSortFilterProxyModel>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class ApiClient;
+#include "fleet_model.h"
+
+// The dashboard's machine cards: the fleet entries that match the search, in fleet order, with
+// the CPU and RAM meters of a card (`cpuGauge`, `ramGauge`: {text, verdict, tone, hasBar,
+// percent}) besides the fleet's own roles.
+class DashboardMachines : public QSortFilterProxyModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Read the machines from DashboardModel")
+
+public:
+    enum Role {
+        CpuGaugeRole = Qt::UserRole + 200,
+        RamGaugeRole,
+    };
+
+    explicit DashboardMachines(QObject *parent = nullptr);
+
+    void setSearchText(const QString &text);
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_search;
+};
+
+// Everything the overview dashboard shows, from the fleet list, the search text and the last
+// week's tracked time:
+//
+//     DashboardModel { fleet: LiveState.fleet; searchText: ConsoleShell.searchText }
+class DashboardModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(FleetModel *fleet READ fleet WRITE setFleet NOTIFY fleetChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+
+    // Figures of the fleet.
+    Q_PROPERTY(int total READ total NOTIFY figuresChanged)
+    Q_PROPERTY(int connected READ connected NOTIFY figuresChanged)
+    Q_PROPERTY(double uptime READ uptime NOTIFY figuresChanged)
+    Q_PROPERTY(int people READ people NOTIFY figuresChanged)
+    Q_PROPERTY(int attentionCount READ attentionCount NOTIFY figuresChanged)
+    Q_PROPERTY(int connectingCount READ connectingCount NOTIFY figuresChanged)
+    Q_PROPERTY(QString peopleFootnote READ peopleFootnote NOTIFY figuresChanged)
+    Q_PROPERTY(QString attentionFootnote READ attentionFootnote NOTIFY figuresChanged)
+    Q_PROPERTY(QString attentionEmptyText READ attentionEmptyText NOTIFY figuresChanged)
+    // The first six entries that need attention (fleet entry maps).
+    Q_PROPERTY(QVariantList attention READ attention NOTIFY figuresChanged)
+    // The header's pill: the fleet health, "All systems healthy" when it is good.
+    Q_PROPERTY(QString healthLabel READ healthLabel NOTIFY figuresChanged)
+    Q_PROPERTY(QString healthTone READ healthTone NOTIFY figuresChanged)
+    // "System Intelligence": its chip and the insights ({mark, tone, text}, at most six).
+    Q_PROPERTY(QString chipText READ chipText NOTIFY figuresChanged)
+    Q_PROPERTY(QString chipTone READ chipTone NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantList insights READ insights NOTIFY figuresChanged)
+
+    // The machine cards and the search.
+    Q_PROPERTY(DashboardMachines *machines READ machines CONSTANT)
+    Q_PROPERTY(int matchCount READ matchCount NOTIFY matchesChanged)
+    Q_PROPERTY(bool searching READ searching NOTIFY searchTextChanged)
+    Q_PROPERTY(QString resultsText READ resultsText NOTIFY matchesChanged)
+
+    // Tracked time of the last seven days (empty until loaded, and after a failed load).
+    Q_PROPERTY(bool activityLoaded READ activityLoaded NOTIFY activityChanged)
+    Q_PROPERTY(QString trackedText READ trackedText NOTIFY activityChanged)
+    Q_PROPERTY(QString productiveText READ productiveText NOTIFY activityChanged)
+    Q_PROPERTY(int focus READ focus NOTIFY activityChanged)
+    // The four columns: {label, tone, seconds, ratio (0…1 of the largest), hoursText, tooltip}.
+    Q_PROPERTY(QVariantList activityColumns READ activityColumns NOTIFY activityChanged)
+
+public:
+    static const QString activityPath;
+    static const QString activityFailure;
+
+    explicit DashboardModel(QObject *parent = nullptr);
+
+    // The client the activity is loaded through (the process's one unless set).
+    void setApiClient(ApiClient *api) { m_api = api; }
+
+    FleetModel *fleet() const { return m_fleet; }
+    void setFleet(FleetModel *fleet);
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+
+    int total() const { return int(m_figures.total); }
+    int connected() const { return int(m_figures.connected); }
+    double uptime() const { return m_figures.uptime; }
+    int people() const { return int(m_figures.people); }
+    int attentionCount() const { return int(m_figures.attentionRows.size()); }
+    int connectingCount() const { return int(m_figures.connecting); }
+    QString peopleFootnote() const { return dashboard::peopleFootnote(m_figures.people); }
+    QString attentionFootnote() const;
+    QString attentionEmptyText() const;
+    QVariantList attention() const;
+    QString healthLabel() const;
+    QString healthTone() const;
+    QString chipText() const { return m_chip.text; }
+    QString chipTone() const { return m_chip.tone; }
+    QVariantList insights() const;
+
+    DashboardMachines *machines() const { return m_machines; }
+    int matchCount() const { return m_machines->rowCount(); }
+    bool searching() const { return !m_searchText.trimmed().isEmpty(); }
+    QString resultsText() const;
+
+    bool activityLoaded() const { return m_activity.has_value(); }
+    QString trackedText() const;
+    QString productiveText() const;
+    int focus() const;
+    QVariantList activityColumns() const;
+
+    // Loads the tracked time of the last seven days; a failure leaves the figures empty.
+    Q_INVOKABLE void loadActivity();
+    QCoro::Task<> fetchActivity();
+
+    // Today's date line: "Wednesday, December 16 · Here's how your estate is doing."
+    Q_INVOKABLE static QString dateLine();
+    Q_INVOKABLE static QString greetingName(const QString &displayName);
+    // The local date and time of an ISO-8601 UTC text, or "—".
+    Q_INVOKABLE static QString localDateTime(const QString &utc);
+
+signals:
+    void fleetChanged();
+    void searchTextChanged();
+    void figuresChanged();
+    void matchesChanged();
+    void activityChanged();
+
+private:
+    struct Activity
+    {
+        double total = 0, productive = 0, neutral = 0, unproductive = 0, unknown = 0;
+    };
+
+    void recompute();
+
+    QPointer<FleetModel> m_fleet;
+    QPointer<ApiClient> m_api;
+    QString m_searchText;
+    DashboardMachines *m_machines;
+    dashboard::Figures m_figures;
+    QList<dashboard::Insight> m_insights;
+    dashboard::Chip m_chip;
+    QVariantList m_attention;
+    QString m_healthLabel;
+    QString m_healthTone;
+    std::optional<Activity> m_activity;
+    quint64 m_activityRequest = 0;
+};
