@@ -1,3 +1,4 @@
+#include "alert_center.h"
 #include "api_client.h"
 #include "app_config.h"
 #include "app_state.h"
@@ -97,6 +98,17 @@ int main(int argc, char *argv[])
     shell.addFeed([&live] { live.start(); }, [&live] { live.stop(); });
     shell.setFramePart(QStringLiteral("banners"),
                        QUrl(QStringLiteral("qrc:/VeltraTeam/Live/LiveBanners.qml")));
+    // The alerts, the fleet's health pill and the break toasts follow the live state.
+    AlertCenter alerts(&live, nullptr);
+    AlertCenter::setInstance(&alerts);
+    shell.setPageSource(QStringLiteral("dashboard"),
+                        QUrl(QStringLiteral("qrc:/VeltraTeam/Live/DashboardPage.qml")));
+    shell.setFramePart(QStringLiteral("statusPills"),
+                       QUrl(QStringLiteral("qrc:/VeltraTeam/Live/FleetHealthPill.qml")));
+    shell.setFramePart(QStringLiteral("tools"),
+                       QUrl(QStringLiteral("qrc:/VeltraTeam/Live/AlertsBell.qml")));
+    shell.setFramePart(QStringLiteral("dialogs"),
+                       QUrl(QStringLiteral("qrc:/VeltraTeam/Live/BreakToasts.qml")));
     // Until the recordings and screenshots browsers exist, both pages show saving to this
     // computer.
     const QUrl archivePage(QStringLiteral("qrc:/VeltraTeam/Media/MediaArchivePage.qml"));
