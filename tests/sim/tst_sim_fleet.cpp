@@ -241,9 +241,9 @@ void TestSimFleet::simulationFeedsTheConsole()
 
 void TestSimFleet::silentAgentsGoReconnectingThenOffline()
 {
-    ServiceSettingsStore settings(m_server->context().db);
-    settings.setValue(settings::heartbeatDegradedSeconds, QStringLiteral("20"));
-    settings.setValue(settings::heartbeatOfflineSeconds, QStringLiteral("60"));
+    ServiceSettingsStore store(m_server->context().db);
+    store.setValue(settings::heartbeatDegradedSeconds, QStringLiteral("20"));
+    store.setValue(settings::heartbeatOfflineSeconds, QStringLiteral("60"));
 
     ApiClient api(m_server->baseUrl().toString(QUrl::StripTrailingSlash));
     api.setAccessToken(token(superEmail, superPassword));
@@ -257,7 +257,7 @@ void TestSimFleet::silentAgentsGoReconnectingThenOffline()
     // 0, 7, 13 and 20): one falls silent, the other keeps sending heartbeats.
     QStringList connected;
     for (int row = 1; row < fleet->rowCount() && connected.size() < 2; ++row) {
-        if (row != 7 && row != 13 && fleet->get(row).value("status") == u"connected")
+        if (row != 7 && row != 13 && row != 20 && fleet->get(row).value("status") == u"connected")
             connected << fleet->get(row).value("id").toString();
     }
     QCOMPARE(connected.size(), 2);
