@@ -4,6 +4,7 @@
 #include "live_state.h"
 #include "model/service_settings.h"
 #include "sim_client.h"
+#include "sim_context.h"
 #include "sim_server.h"
 #include "task_wait.h"
 
@@ -257,7 +258,8 @@ void TestSimFleet::silentAgentsGoReconnectingThenOffline()
     // 0, 7, 13 and 20): one falls silent, the other keeps sending heartbeats.
     QStringList connected;
     for (int row = 1; row < fleet->rowCount() && connected.size() < 2; ++row) {
-        if (row != 7 && row != 13 && row != 20 && fleet->get(row).value("status") == u"connected")
+        if (row != 7 && row != 13 && row != 20 &&
+            fleet->get(row).value("status").toString() == u"connected")
             connected << fleet->get(row).value("id").toString();
     }
     QCOMPARE(connected.size(), 2);
