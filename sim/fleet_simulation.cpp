@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "hub/monitor_hub.h"
 #include "model/fleet.h"
+#include "model/service_settings.h"
 #include "model/virtual_machines.h"
 #include "sim_clock.h"
 #include "sim_context.h"
@@ -88,9 +89,14 @@ void fillLiveState(FleetMachine &m, int n, const QDateTime &now)
     } else if (m.status == u"Connecting") {
         m.captureState = QStringLiteral("Starting");
     }
-    if (m.status != u"Offline" || n % 2 == 0)
-        m.lastSeenUtc =
-            m.status == u"Online" ? now.addSecs(-(n % 20)) : now.addSecs(-qint64(600 + n * 130));
+    // Online agents were heard moments ago, reconnecting ones somewhat longer (yet not long
+    // enough to count as offline), the others long ago.
+    if (m.status == u"Online")
+        m.lastSeenUtc = now.addSecs(-(n % 20));
+    else if (m.status == u"Reconnecting")
+        m.lastSeenUtc = now.addSecs(-(35 + n % 20));
+    else if (m.status != u"Offline" || n % 2 == 0)
+        m.lastSeenUtc = now.addSecs(-qint64(600 + n * 130));
     QJsonArray displays{QJsonObject{{QStringLiteral("id"), fleetId(m.id + QStringLiteral("/0"))},
                                     {QStringLiteral("displayIndex"), 0},
                                     {QStringLiteral("friendlyName"), QStringLiteral("Display 1")},
@@ -183,6 +189,33 @@ void seedDemoFleet(Database &db, const QDateTime &now)
     }
 }
 
+void seedSizedFleet(Database &db, const QString &organizationId, int size, const QDateTime &now)
+{
+    VirtualMachineStore machines(db);
+    FleetStore fleet(db);
+    for (int n = 0; n < size; ++n) {
+        const QString code = QStringLiteral("VM-%1").arg(n + 1, 5, 10, QLatin1Char('0'));
+        const int dept = n % departments.size();
+        VirtualMachine vm;
+        vm.id = fleetId(QStringLiteral("fleet:") + code);
+        vm.vmCode = code;
+        vm.name = QStringLiteral("FL-%1-%2")
+                      .arg(departmentCodes.at(dept))
+                      .arg(n + 1, 5, 10, QLatin1Char('0'));
+        vm.employeeName = firstNames.at(n % firstNames.size()) + QLatin1Char(' ') +
+                          lastNames.at((n / firstNames.size()) % lastNames.size());
+        vm.department = departments.at(dept);
+        vm.organizationId = organizationId;
+        vm.createdUtc = now.addDays(-(30 + n % 300));
+        machines.insert(vm);
+
+        FleetMachine m;
+        m.id = vm.id;
+        fillLiveState(m, n, now);
+        fleet.updateLiveState(m);
+    }
+}
+
 FleetSimulation::FleetSimulation(SimContext &ctx, QObject *parent)
     : QObject(parent)
     , m_ctx(ctx)
@@ -211,6 +244,8 @@ int FleetSimulation::step()
         const qsizetype at = simulatedCycle.indexOf(m.status);
         const QString next = simulatedCycle.at((at < 0 ? 0 : at + 1) % simulatedCycle.size());
         const QDateTime seen = next == u"Online" || next == u"Reconnecting" ? now : QDateTime();
+        if (next == u"Online")
+            m_silent.remove(m.id); // heard again
         fleet.setStatus(m.id, next, seen);
         QJsonObject change{{QStringLiteral("id"), m.id}, {QStringLiteral("status"), next}};
         if (seen.isValid())
@@ -218,6 +253,15 @@ int FleetSimulation::step()
         if (m_ctx.hub)
             published += m_ctx.hub->publishVmStatusChanged(m.organizationId, change) > 0;
     }
+
+    // Now and then an online agent stops sending heartbeats, as a machine that loses its network
+    // or is switched off does; the heartbeat check below marks it.
+    if (n % 5 == 2) {
+        const FleetMachine &m = machines.at(int((n * 3 + 1) % machines.size()));
+        if (m.status == u"Online")
+            m_silent.insert(m.id);
+    }
+    published += heartbeat(now);
 
     // Every third step one machine's break moves on: starts, overstays or ends.
     if (n % 3 == 0) {
@@ -248,6 +292,55 @@ int FleetSimulation::step()
         }
         if (m_ctx.hub)
             published += m_ctx.hub->publishBreakChanged(m.organizationId, event) > 0;
+    }
+    return published;
+}
+
+int FleetSimulation::heartbeat(const QDateTime &now)
+{
+    FleetStore fleet(m_ctx.db);
+    ServiceSettingsStore store(m_ctx.db);
+    const auto seconds = [&store](const QString &key, int fallback) {
+        bool ok = false;
+        const int value = store.value(key).toInt(&ok);
+        return ok && value > 0 ? value : fallback;
+    };
+    const int degradedAfter = seconds(settings::heartbeatDegradedSeconds, defaultDegradedSeconds);
+    const int offlineAfter = seconds(settings::heartbeatOfflineSeconds, defaultOfflineSeconds);
+
+    // Online agents that have not gone silent report in.
+    QString silentIds;
+    QVariantList arguments{isoUtc(now)};
+    for (const QString &id : std::as_const(m_silent)) {
+        silentIds += silentIds.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        arguments.append(id);
+    }
+    m_ctx.db.exec(QStringLiteral("UPDATE virtual_machines SET last_seen_utc = ? "
+                                 "WHERE status = 'Online'") +
+                      (silentIds.isEmpty() ? QString()
+                                           : QStringLiteral(" AND id NOT IN (%1)").arg(silentIds)),
+                  arguments);
+
+    // The service's status follows the silence: Reconnecting, then Offline. Only what heartbeats
+    // decide is derived; statuses the agent reported itself (stopped, update, error) stay.
+    int published = 0;
+    const QList<FleetMachine> machines = fleet.all();
+    for (const FleetMachine &m : machines) {
+        if ((m.status != u"Online" && m.status != u"Reconnecting") || !m.lastSeenUtc.isValid())
+            continue;
+        const qint64 silence = m.lastSeenUtc.secsTo(now);
+        QString next;
+        if (silence >= offlineAfter)
+            next = QStringLiteral("Offline");
+        else if (silence >= degradedAfter && m.status == u"Online")
+            next = QStringLiteral("Reconnecting");
+        if (next.isEmpty())
+            continue;
+        fleet.setStatus(m.id, next, QDateTime());
+        if (m_ctx.hub)
+            published += m_ctx.hub->publishVmStatusChanged(
+                             m.organizationId, QJsonObject{{QStringLiteral("id"), m.id},
+                                                           {QStringLiteral("status"), next}}) > 0;
     }
     return published;
 }

@@ -57,9 +57,10 @@ int main(int argc, char *argv[])
         QStringLiteral("FILE"));
     const QCommandLineOption seedOption(
         QStringLiteral("seed"),
-        QStringLiteral("What a new database starts with: demo or empty (one Super "
-                       "Administrator)."),
-        QStringLiteral("demo|empty"), QStringLiteral("demo"));
+        QStringLiteral("What a new database starts with: demo, empty (one Super "
+                       "Administrator) or fleet:N (one Super Administrator and N workstations, "
+                       "up to 10000, for benchmarks)."),
+        QStringLiteral("demo|empty|fleet:N"), QStringLiteral("demo"));
     const QCommandLineOption tokenLifetimeOption(
         QStringLiteral("token-lifetime"),
         QStringLiteral("Lifetime of administrator access tokens in seconds (default 300)."),
@@ -101,8 +102,15 @@ int main(int argc, char *argv[])
         config.seed = sim::SeedKind::Demo;
     else if (seed == QLatin1String("empty"))
         config.seed = sim::SeedKind::Empty;
-    else
-        fail(QStringLiteral("--seed takes demo or empty"));
+    else if (seed.startsWith(QLatin1String("fleet:"))) {
+        bool ok = false;
+        config.fleetSize = seed.mid(6).toInt(&ok);
+        if (!ok || config.fleetSize < 0 || config.fleetSize > sim::maxSeedFleetSize)
+            fail(QStringLiteral("--seed fleet:N takes a number of workstations from 0 to %1")
+                     .arg(sim::maxSeedFleetSize));
+        config.seed = sim::SeedKind::Fleet;
+    } else
+        fail(QStringLiteral("--seed takes demo, empty or fleet:N"));
     // The demo's agents are alive; an empty service has none to simulate.
     config.fleetSimulation = config.seed == sim::SeedKind::Demo;
 

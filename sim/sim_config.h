@@ -9,13 +9,18 @@ namespace sim {
 enum class SeedKind {
     Demo,  // organisations, every kind of administrator, employees, workstations, SSO
     Empty, // one Super Administrator
+    Fleet, // one Super Administrator and a fleet of a chosen size (benchmarks)
 };
+
+// The largest fleet the fleet seed makes.
+inline constexpr int maxSeedFleetSize = 10000;
 
 // Everything a run of the stand-in service can be told.
 struct SimConfig
 {
     QString dataFile; // SQLite file; empty keeps the state in memory
     SeedKind seed = SeedKind::Demo;
+    int fleetSize = 0; // workstations of the fleet seed
     int accessTokenLifetimeSeconds = 300;
     int employeeTokenLifetimeSeconds = 8 * 3600;
     int refreshLifetimeSeconds = 14 * 24 * 3600;

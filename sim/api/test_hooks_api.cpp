@@ -7,10 +7,17 @@
 #include "http/responses.h"
 #include "http/router.h"
 #include "hub/monitor_hub.h"
+#include "model/fleet.h"
 #include "model/service_settings.h"
+#include "sim_clock.h"
 #include "sim_context.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace sim {
 
@@ -30,6 +37,62 @@ void installTestHooksApi(Router &router, SimContext &ctx)
                        r.requireAdmin().administrator.organizationId, target, arguments.toArray());
                    return http::json(QJsonObject{{QStringLiteral("delivered"), reached}});
                });
+
+    // Publishes `count` status changes at `ratePerSecond` to the caller's organisation, going
+    // round the caller's workstations, each change with a last-seen time of its own (so that
+    // every one changes what the console shows). Answers at once; the changes follow.
+    router.add(
+        Router::Method::Post, QStringLiteral("/api/test-hooks/hub/status-burst"),
+        Router::Access::Administrator, [&ctx](ApiRequest &r) {
+            const QJsonObject body = r.jsonBody();
+            const int count = body.value(QStringLiteral("count")).toInt();
+            const double rate = body.value(QStringLiteral("ratePerSecond")).toDouble();
+            if (count <= 0 || count > 1000000 || !(rate > 0))
+                throw ApiFailure(ApiFailure::Status::BadRequest,
+                                 QStringLiteral("Give a count (up to 1000000) and a rate per "
+                                                "second."),
+                                 QStringLiteral("invalid_request"));
+            const QString organizationId = r.requireAdmin().administrator.organizationId;
+            QStringList ids;
+            for (const FleetMachine &m : FleetStore(ctx.db).all({organizationId}))
+                ids << m.id;
+            if (ids.isEmpty())
+                throw ApiFailure(ApiFailure::Status::BadRequest,
+                                 QStringLiteral("There are no workstations to change."),
+                                 QStringLiteral("invalid_request"));
+
+            static const QStringList statuses = {
+                QStringLiteral("Reconnecting"), QStringLiteral("Online"), QStringLiteral("Offline"),
+                QStringLiteral("Error")};
+            auto *timer = new QTimer(ctx.hub);
+            timer->setTimerType(Qt::PreciseTimer);
+            timer->setInterval(1);
+            auto clock = std::make_shared<QElapsedTimer>();
+            auto sent = std::make_shared<int>(0);
+            const QDateTime base = ctx.clock.now();
+            MonitorHub *hub = ctx.hub;
+            QObject::connect(timer, &QTimer::timeout, timer, [=] {
+                const qint64 due =
+                    std::min<qint64>(count, qint64(double(clock->nsecsElapsed()) * rate / 1e9) + 1);
+                for (; *sent < due; ++*sent) {
+                    const int i = *sent;
+                    hub->publishVmStatusChanged(
+                        organizationId,
+                        {{QStringLiteral("id"), ids.at(i % ids.size())},
+                         {QStringLiteral("status"),
+                          statuses.at((i / ids.size()) % statuses.size())},
+                         {QStringLiteral("lastSeenUtc"), isoUtc(base.addMSecs(i))}});
+                }
+                if (*sent >= count) {
+                    timer->stop();
+                    timer->deleteLater();
+                }
+            });
+            clock->start();
+            timer->start();
+            return http::json(QJsonObject{{QStringLiteral("scheduled"), count},
+                                          {QStringLiteral("workstations"), int(ids.size())}});
+        });
 
     // Drops every hub connection without a close message, as a failing network would.
     router.add(Router::Method::Post, QStringLiteral("/api/test-hooks/hub/drop"),

@@ -200,7 +200,7 @@ SeedReport reportFor(SeedKind kind)
         kind == SeedKind::Demo ? demoAdministrators() : QList<AdminSeed>{superAdministrator};
     for (const AdminSeed &a : admins)
         report.accounts.append({a.kind, a.displayName, a.email, a.password});
-    if (kind == SeedKind::Empty)
+    if (kind != SeedKind::Demo)
         return report;
     for (const EmployeeSeed &e : demoEmployees())
         report.accounts.append({e.kind, e.displayName, e.email, e.password});
@@ -311,7 +311,7 @@ void seedAccess(Database &db, SeedKind kind)
 {
     AdminAccessStore access(db);
     access.setCapabilities(adminId(superAdministrator.key), access::capabilityKeys());
-    if (kind == SeedKind::Empty)
+    if (kind != SeedKind::Demo)
         return;
 
     access.setCapabilities(adminId(QStringLiteral("blake")),
@@ -508,7 +508,15 @@ void seedAuditHistory(Database &db, const QDateTime &now)
 
 QString kindName(SeedKind kind)
 {
-    return kind == SeedKind::Demo ? QStringLiteral("demo") : QStringLiteral("empty");
+    switch (kind) {
+    case SeedKind::Demo:
+        return QStringLiteral("demo");
+    case SeedKind::Empty:
+        return QStringLiteral("empty");
+    case SeedKind::Fleet:
+        return QStringLiteral("fleet");
+    }
+    return {};
 }
 
 } // namespace
@@ -518,20 +526,32 @@ SeedReport seedDatabase(Database &db, const SimConfig &config, const SimClock &c
     const auto stored = db.one(QStringLiteral("SELECT value FROM meta WHERE key = 'seed'"));
     if (stored) {
         const QString name = columnText(*stored, "value");
-        return reportFor(name == QLatin1String("empty") ? SeedKind::Empty : SeedKind::Demo);
+        const SeedKind kind = name == QLatin1String("empty") ? SeedKind::Empty
+                              : name.startsWith(u"fleet:")   ? SeedKind::Fleet
+                                                             : SeedKind::Demo;
+        return reportFor(kind);
     }
 
     const QDateTime now = clock.now();
     Transaction tx(db);
-    if (config.seed == SeedKind::Demo)
+    QString storedName = kindName(config.seed);
+    if (config.seed == SeedKind::Demo) {
         seedDemo(db, config, now);
-    else
+    } else {
         insertAdministrator(db, superAdministrator, config, now);
+    }
+    if (config.seed == SeedKind::Fleet) {
+        insertOrganization(db, QStringLiteral("fleet"), QStringLiteral("Fleet Benchmark"), now);
+        seedSizedFleet(db, seedId(QStringLiteral("organization:fleet")), config.fleetSize, now);
+        storedName += QStringLiteral(":%1").arg(config.fleetSize);
+    }
     seedAccess(db, config.seed);
     seedSecurityControls(db, config.seed);
-    ServiceSettingsStore(db).setFlag(settings::veltraDnsEnabled, config.seed == SeedKind::Demo);
-    db.exec(QStringLiteral("INSERT INTO meta (key, value) VALUES ('seed', ?)"),
-            {kindName(config.seed)});
+    ServiceSettingsStore settingsStore(db);
+    settingsStore.setFlag(settings::veltraDnsEnabled, config.seed == SeedKind::Demo);
+    settingsStore.setValue(settings::heartbeatDegradedSeconds, QStringLiteral("30"));
+    settingsStore.setValue(settings::heartbeatOfflineSeconds, QStringLiteral("90"));
+    db.exec(QStringLiteral("INSERT INTO meta (key, value) VALUES ('seed', ?)"), {storedName});
     tx.commit();
 
     SeedReport report = reportFor(config.seed);

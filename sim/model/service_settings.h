@@ -9,6 +9,9 @@ class Database;
 namespace settings {
 // Whether the DNS-filtering module is switched on for the service.
 inline const QString veltraDnsEnabled = QStringLiteral("VeltraDns.Enabled");
+// Seconds of heartbeat silence after which a workstation is marked Reconnecting, and Offline.
+inline const QString heartbeatDegradedSeconds = QStringLiteral("Heartbeat.DegradedSeconds");
+inline const QString heartbeatOfflineSeconds = QStringLiteral("Heartbeat.OfflineSeconds");
 } // namespace settings
 
 // Service-wide settings, one text value per "Area.Name" key.

@@ -2,7 +2,9 @@
 #include "fleet_simulation.h"
 #include "hub/monitor_hub.h"
 #include "live_state.h"
+#include "model/service_settings.h"
 #include "sim_client.h"
+#include "sim_context.h"
 #include "sim_server.h"
 #include "task_wait.h"
 
@@ -47,6 +49,7 @@ private slots:
     void breakSummary();
     void presence();
     void simulationFeedsTheConsole();
+    void silentAgentsGoReconnectingThenOffline();
 
 private:
     QString token(const QString &email, const QString &password);
@@ -234,6 +237,54 @@ void TestSimFleet::simulationFeedsTheConsole()
     testsupport::waitFor(fresh.load());
     for (int row = 0; row < fresh.rowCount(); ++row)
         QCOMPARE(state.fleet()->get(row).value("status"), fresh.get(row).value("status"));
+    state.stop();
+}
+
+void TestSimFleet::silentAgentsGoReconnectingThenOffline()
+{
+    ServiceSettingsStore store(m_server->context().db);
+    store.setValue(settings::heartbeatDegradedSeconds, QStringLiteral("20"));
+    store.setValue(settings::heartbeatOfflineSeconds, QStringLiteral("60"));
+
+    ApiClient api(m_server->baseUrl().toString(QUrl::StripTrailingSlash));
+    api.setAccessToken(token(superEmail, superPassword));
+    LiveState state(&api, nullptr);
+    state.start();
+    QTRY_COMPARE(state.liveStatus(), QStringLiteral("live"));
+    QTRY_COMPARE(state.fleet()->rowCount(), 40);
+    FleetModel *fleet = state.fleet();
+
+    // Two connected machines that the first steps' status changes leave alone (those move rows
+    // 0, 7, 13 and 20): one falls silent, the other keeps sending heartbeats.
+    QStringList connected;
+    for (int row = 1; row < fleet->rowCount() && connected.size() < 2; ++row) {
+        if (row != 7 && row != 13 && row != 20 &&
+            fleet->get(row).value("status").toString() == u"connected")
+            connected << fleet->get(row).value("id").toString();
+    }
+    QCOMPARE(connected.size(), 2);
+    const QString silent = connected.at(0);
+    const QString alive = connected.at(1);
+    const auto statusOf = [fleet](const QString &id) {
+        return fleet->get(fleet->indexOfId(id)).value("status").toString();
+    };
+    m_server->fleetSimulation().silence(silent);
+
+    m_server->clock().advance(25); // past the degraded limit
+    m_server->fleetSimulation().step();
+    QTRY_COMPARE(statusOf(silent), QStringLiteral("reconnecting"));
+    QCOMPARE(statusOf(alive), QStringLiteral("connected"));
+
+    m_server->clock().advance(40); // 65 s of silence: past the offline limit
+    m_server->fleetSimulation().step();
+    QTRY_COMPARE(statusOf(silent), QStringLiteral("offline"));
+    QCOMPARE(statusOf(alive), QStringLiteral("connected"));
+
+    // The service's own answer agrees with what was pushed.
+    FleetModel fresh(&api);
+    testsupport::waitFor(fresh.load());
+    QCOMPARE(fresh.get(fresh.indexOfId(silent)).value("status").toString(),
+             QStringLiteral("offline"));
     state.stop();
 }
 

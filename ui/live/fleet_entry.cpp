@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QStringList>
 
@@ -156,31 +157,44 @@ QVariantMap LoadGauge::toVariantMap() const
 
 } // namespace fleet
 
-FleetEntry FleetEntry::fromRecord(const QJsonObject &record)
+FleetEntry FleetEntry::fromRecord(const QJsonObject &record, fleet::TextPool *texts)
 {
+    const auto shared = [texts](const QString &text) { return texts ? texts->share(text) : text; };
+    const auto sharedOrNull = [&shared](const std::optional<QString> &text) {
+        return text ? std::optional(shared(*text)) : std::nullopt;
+    };
     FleetEntry e;
     e.id = record.value(QLatin1String("id")).toString();
-    e.employee = record.value(QLatin1String("employeeName")).toString();
-    e.initials = fleet::initialsOf(e.employee);
-    e.dept = record.value(QLatin1String("department")).toString();
+    e.employee = shared(record.value(QLatin1String("employeeName")).toString());
+    e.initials = shared(fleet::initialsOf(e.employee));
+    e.dept = shared(record.value(QLatin1String("department")).toString());
     e.email = QStringLiteral("—");
     e.vm = record.value(QLatin1String("name")).toString();
     e.vmId = record.value(QLatin1String("vmCode")).toString();
     e.ip = record.value(QLatin1String("tailscaleAddress")).toString();
-    e.os = record.value(QLatin1String("operatingSystem")).toString();
-    e.agent = record.value(QLatin1String("agentVersion")).toString();
+    e.os = shared(record.value(QLatin1String("operatingSystem")).toString());
+    e.agent = shared(record.value(QLatin1String("agentVersion")).toString());
     e.status = fleet::statusFromService(record.value(QLatin1String("status")).toString());
-    e.captureState = fleet::textOrNull(record.value(QLatin1String("captureState")));
-    e.captureDetail = fleet::textOrNull(record.value(QLatin1String("captureDetail")));
+    e.captureState = sharedOrNull(fleet::textOrNull(record.value(QLatin1String("captureState"))));
+    e.captureDetail = sharedOrNull(fleet::textOrNull(record.value(QLatin1String("captureDetail"))));
     e.cpu = fleet::numberOrNull(record.value(QLatin1String("cpuPercent")));
     e.ram = fleet::numberOrNull(record.value(QLatin1String("memoryPercent")));
     const QJsonValue seen = record.value(QLatin1String("lastSeenUtc"));
     if (seen.isString())
         e.lastSeenUtc = QDateTime::fromString(seen.toString(), Qt::ISODateWithMs);
-    e.lastSeen = fleet::lastSeenText(e.lastSeenUtc);
-    e.displays = record.value(QLatin1String("displays")).toArray().toVariantList();
-    e.enrollmentState = record.value(QLatin1String("enrollmentState")).toString();
+    e.lastSeen = shared(fleet::lastSeenText(e.lastSeenUtc));
+    const QJsonArray displays = record.value(QLatin1String("displays")).toArray();
+    if (!displays.isEmpty())
+        e.displays = QJsonDocument(displays).toJson(QJsonDocument::Compact);
+    e.enrollmentState = shared(record.value(QLatin1String("enrollmentState")).toString());
     return e;
+}
+
+QVariantList FleetEntry::displayList() const
+{
+    if (displays.isEmpty())
+        return {};
+    return QJsonDocument::fromJson(displays).array().toVariantList();
 }
 
 QVariantMap FleetEntry::toVariantMap() const
@@ -207,7 +221,7 @@ QVariantMap FleetEntry::toVariantMap() const
         {QStringLiteral("netLabel"), QStringLiteral("—")},
         {QStringLiteral("hb"), QStringLiteral("—")},
         {QStringLiteral("lastSeen"), lastSeen},
-        {QStringLiteral("displays"), displays},
+        {QStringLiteral("displays"), displayList()},
         {QStringLiteral("enrollmentState"), enrollmentState},
     };
 }

@@ -1,12 +1,38 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <optional>
+
+namespace fleet {
+
+// Hands out one shared copy of each text it is given, so that equal texts of many entries
+// take their memory once.
+class TextPool
+{
+public:
+    QString share(const QString &text)
+    {
+        if (text.isEmpty())
+            return text;
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.constEnd())
+            return *found;
+        m_texts.insert(text);
+        return text;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+} // namespace fleet
 
 // The console's view of one workstation, derived from the VM record the service answers. Every
 // view of the fleet reads these fields.
@@ -29,14 +55,22 @@ struct FleetEntry
     std::optional<double> ram;
     QString lastSeen;      // local date and time text, or "Never"
     QDateTime lastSeenUtc; // invalid when never seen
-    QVariantList displays;
+    // The display records as the service sent them, kept as compact JSON text: a parsed
+    // document keeps room to grow in every part, several times what the text takes. Empty
+    // when there are none; displayList() reads them.
+    QByteArray displays;
     QString enrollmentState;
+
+    // The display records as a list of maps, for views.
+    QVariantList displayList() const;
 
     // Every field under its fleet-entry name; absent values are null. Adds the fixed fields
     // (`email`, `net`, `netLabel`, `hb`) and the status's label and tone.
     QVariantMap toVariantMap() const;
 
-    static FleetEntry fromRecord(const QJsonObject &record);
+    // `texts`, when given, shares equal texts between the entries of one load (departments,
+    // operating systems, versions… repeat across thousands of workstations).
+    static FleetEntry fromRecord(const QJsonObject &record, fleet::TextPool *texts = nullptr);
 };
 
 // The fixed shape of the fleet's statuses, capture states and load gauges.

@@ -74,7 +74,7 @@ QVariant FleetModel::data(const QModelIndex &index, int role) const
     case LastSeenRole:
         return e.lastSeen;
     case DisplaysRole:
-        return e.displays;
+        return e.displayList();
     case EnrollmentStateRole:
         return e.enrollmentState;
     case EntryRole:
@@ -167,26 +167,35 @@ QCoro::Task<> FleetModel::load()
 
 QCoro::Task<QList<FleetEntry>> FleetModel::fetchAll()
 {
-    const QJsonObject first = co_await fetchPage(1, pageSize);
-    QJsonArray records = first.value(QLatin1String("items")).toArray();
-    if (!records.isEmpty()) {
+    // Each page is mapped as it arrives, so that only one page's parsed records live at a time:
+    // holding every page's records until the end would leave their memory scattered between
+    // the entries, and map them all in one long stretch of the UI thread.
+    QList<FleetEntry> entries;
+    fleet::TextPool texts;
+    const auto take = [&entries, &texts](const QJsonArray &items) {
+        for (const QJsonValue &record : items)
+            entries.append(FleetEntry::fromRecord(record.toObject(), &texts));
+    };
+    QJsonArray items;
+    {
+        const QJsonObject first = co_await fetchPage(1, pageSize);
+        items = first.value(QLatin1String("items")).toArray();
+        if (items.isEmpty())
+            co_return entries;
         const int answered = first.value(QLatin1String("pageSize")).toInt();
         const int size = answered > 0 ? answered : pageSize;
         const qint64 total = qint64(first.value(QLatin1String("totalCount")).toDouble());
+        take(items);
         const qint64 pages = (total + size - 1) / size;
         for (qint64 page = 2; page <= pages; ++page) {
-            const QJsonObject next = co_await fetchPage(int(page), size);
-            const QJsonArray items = next.value(QLatin1String("items")).toArray();
+            items = {};
+            items = (co_await fetchPage(int(page), size)).value(QLatin1String("items")).toArray();
             if (items.isEmpty())
                 break;
-            for (const QJsonValue &item : items)
-                records.append(item);
+            take(items);
         }
     }
-    QList<FleetEntry> entries;
-    entries.reserve(records.size());
-    for (const QJsonValue &record : std::as_const(records))
-        entries.append(FleetEntry::fromRecord(record.toObject()));
+    entries.squeeze();
     co_return entries;
 }
 
