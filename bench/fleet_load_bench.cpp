@@ -28,32 +28,18 @@
 
 #include <QCoro/QCoroTask>
 
+#include "bench_service.h"
 #include "bench_support.h"
 #include "task_wait.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 
 #ifdef Q_OS_LINUX
 #include <malloc.h>
-#include <sys/prctl.h>
 #endif
 
 namespace {
-
-QCoro::Task<int> signIn(ApiClient *api)
-{
-    QJsonObject credentials{
-        {QStringLiteral("email"), QStringLiteral("avery.stone@northwind.example")},
-        {QStringLiteral("password"), QStringLiteral("SuperDemo-1")}};
-    RequestOptions options = RequestOptions::json(QByteArrayLiteral("POST"), credentials);
-    const ApiResponse r =
-        co_await api->send(QStringLiteral("/api/auth/login"), options, RequestTraits{});
-    api->setAccessToken(
-        QJsonDocument::fromJson(r.body).object().value(QStringLiteral("accessToken")).toString());
-    co_return r.status;
-}
 
 QCoro::Task<int> post(ApiClient *api, QString path, QJsonObject body)
 {
@@ -166,24 +152,16 @@ int main(int argc, char *argv[])
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
 
     QProcess sim;
-    sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.setStandardErrorFile(QProcess::nullDevice());
-#ifdef Q_OS_LINUX
-    sim.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#endif
     QElapsedTimer t;
     t.start();
-    sim.start(QStringLiteral(VELTRATEAM_SIM),
-              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
-               QStringLiteral("fleet:%1").arg(machines), QStringLiteral("--test-hooks"),
-               QStringLiteral("--token-lifetime"), QStringLiteral("3600")});
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(60000))
-        qFatal("the stand-in service did not start");
+    const QString url = bench::startService(
+        sim, {QStringLiteral("--seed"), QStringLiteral("fleet:%1").arg(machines),
+              QStringLiteral("--test-hooks"), QStringLiteral("--token-lifetime"),
+              QStringLiteral("3600")});
     const double simStartMs = double(t.nsecsElapsed()) / 1e6;
-    const QString url = QString::fromUtf8(sim.readLine()).trimmed().section(QLatin1Char(' '), -1);
 
     ApiClient api(url);
-    if (testsupport::waitFor(signIn(&api)) != 200)
+    if (testsupport::waitFor(bench::signIn(&api)) != 200)
         qFatal("sign-in failed");
     std::printf("service with %d workstations started (seeded) in %.0f ms\n", machines, simStartMs);
 

@@ -29,32 +29,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include "bench_service.h"
 #include "bench_support.h"
 #include "task_wait.h"
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#endif
-
 namespace {
-
-QCoro::Task<int> signIn(ApiClient *api)
-{
-    QJsonObject credentials{
-        {QStringLiteral("email"), QStringLiteral("avery.stone@northwind.example")},
-        {QStringLiteral("password"), QStringLiteral("SuperDemo-1")}};
-    RequestOptions options = RequestOptions::json(QByteArrayLiteral("POST"), credentials);
-    const ApiResponse r =
-        co_await api->send(QStringLiteral("/api/auth/login"), options, RequestTraits{});
-    api->setAccessToken(
-        QJsonDocument::fromJson(r.body).object().value(QStringLiteral("accessToken")).toString());
-    co_return r.status;
-}
 
 QCoro::Task<int> addMedia(ApiClient *api, QString kind, int count, qint64 size)
 {
@@ -120,20 +103,9 @@ int main(int argc, char *argv[])
     }
 
     QProcess sim;
-    sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.setStandardErrorFile(QProcess::nullDevice());
-#ifdef Q_OS_LINUX
-    // The service must not outlive the benchmark (it would keep whatever the benchmark's
-    // caller handed down, such as a lock).
-    sim.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#endif
-    sim.start(QStringLiteral(VELTRATEAM_SIM),
-              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
-               QStringLiteral("empty"), QStringLiteral("--test-faults")});
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(20000))
-        qFatal("the stand-in service did not start");
-    const QString first = QString::fromUtf8(sim.readLine()).trimmed();
-    const QString url = first.section(QLatin1Char(' '), -1);
+    const QString url = bench::startService(
+        sim, {QStringLiteral("--seed"), QStringLiteral("empty"), QStringLiteral("--test-faults")},
+        20000);
 
     ArchiveState state;
     StoredSettings settings(QDir(root).filePath(QStringLiteral("appdata")));
@@ -146,7 +118,7 @@ int main(int argc, char *argv[])
     DesktopBridge bridge(nullptr);
     bridge.setTransport(commandTransport(host));
     ApiClient api(url);
-    if (testsupport::waitFor(signIn(&api)) != 200)
+    if (testsupport::waitFor(bench::signIn(&api)) != 200)
         qFatal("sign-in failed");
     MediaArchiveSync sync(&api, &bridge);
     testsupport::waitFor([](MediaArchiveSync *engine) -> QCoro::Task<int> {
@@ -169,8 +141,8 @@ int main(int argc, char *argv[])
          parser.value(QStringLiteral("picture-kb")).toLongLong() * 1024},
     };
 
-    std::printf("%-9s %6s %9s | %9s %9s %9s %9s | %9s %9s | %6s %6s\n", "files", "count",
-                "size", "sync f/s", "sync MB/s", "stall ms", "(busy ms)", "plain f/s", "plain MB/s",
+    std::printf("%-9s %6s %9s | %9s %9s %9s %9s | %9s %9s | %6s %6s\n", "files", "count", "size",
+                "sync f/s", "sync MB/s", "stall ms", "(busy ms)", "plain f/s", "plain MB/s",
                 "ratio", "stall");
     for (const Batch &b : batches) {
         if (b.count <= 0)

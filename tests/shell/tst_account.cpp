@@ -22,7 +22,6 @@
 
 namespace {
 
-
 QJsonObject bodyOf(const RecordedRequest &request)
 {
     return QJsonDocument::fromJson(request.body).object();
