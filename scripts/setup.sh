@@ -17,6 +17,11 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
   qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-platform qml6-module-qt-labs-settings
   qml6-module-qtcore qml6-module-qttest
+  # live video: Qt Multimedia's video sink and GStreamer webrtcbin (libnice must be named)
+  qt6-multimedia-dev qml6-module-qtmultimedia
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-nice gstreamer1.0-tools
   # the single-sign-on browser window (Qt WebEngine)
   qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel
   # fonts compiled into the program
