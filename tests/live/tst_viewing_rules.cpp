@@ -1,6 +1,9 @@
 #include "viewing_rules.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -103,6 +106,7 @@ private slots:
     void qualityTexts_data();
     void qualityTexts();
     void ticketTexts();
+    void fallbackStun();
 };
 
 void TestViewingRules::iceSelection_data()
@@ -710,6 +714,25 @@ void TestViewingRules::ticketTexts()
     QCOMPARE(noIceServersWarning(),
              "[viewing] The stream ticket carried no ICE servers; falling back to STUN only. "
              "Media will not flow if either end is behind symmetric NAT or CGNAT.");
+}
+
+void TestViewingRules::fallbackStun()
+{
+    QTemporaryDir settingsDir;
+    QVERIFY(settingsDir.isValid());
+    QCoreApplication::setOrganizationName("VeltraTeamTests");
+    QCoreApplication::setApplicationName("tst_viewing_rules");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+
+    const QString publicDefault = fallbackStunServer();
+    QVERIFY(publicDefault.startsWith("stun:"));
+    QVERIFY(!toGStreamerIceUrl(IceServer{publicDefault, {}, {}}).isEmpty());
+
+    QSettings().setValue("Live/FallbackStunServer", " stun:stun.corp.example:3478 ");
+    QCOMPARE(fallbackStunServer(), "stun:stun.corp.example:3478");
+    QSettings().setValue("Live/FallbackStunServer", "");
+    QCOMPARE(fallbackStunServer(), publicDefault);
 }
 
 QTEST_GUILESS_MAIN(TestViewingRules)
