@@ -29,9 +29,9 @@ public:
         int maxWidth = 0;             // applied quality; 0: the source's own size
         int maxHeight = 0;
         int targetFps = 30;
-        bool systemAudio = false;       // send the machine's audio
-        bool acceptsTalk = false;       // receive the console's talk audio
-        bool remoteControl = false;     // honour the "input" data channel
+        bool systemAudio = false;                  // send the machine's audio
+        bool acceptsTalk = false;                  // receive the console's talk audio
+        bool remoteControl = false;                // honour the "input" data channel
         std::shared_ptr<SyntheticDesktop> desktop; // what the screen shows
     };
 

@@ -95,8 +95,8 @@ signals:
 };
 
 // Makes a link for a ticket. The default makes WebRtcSessionLink; tests replace it.
-using LinkFactory = std::function<std::unique_ptr<ViewingLink>(const viewing::StreamTicket &ticket,
-                                                               const ViewingLink::Options &options)>;
+using LinkFactory = std::function<std::unique_ptr<ViewingLink>(
+    const viewing::StreamTicket &ticket, const ViewingLink::Options &options)>;
 
 namespace viewing {
 // The process's factory (WebRtcSessionLink unless replaced) and its replacement (an empty
