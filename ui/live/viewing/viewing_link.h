@@ -32,6 +32,9 @@ public:
         bool talk = false;
         // Remote audio is not played (live tiles).
         bool muted = false;
+        // Decoded pictures are handed to the video sink. Off, they are only counted (the bare
+        // receive pipeline benchmarks compare with).
+        bool presentVideo = true;
     };
 
     using QObject::QObject;

@@ -215,6 +215,7 @@ struct WebRtcPeer::Shared
     GstPad *silencePad = nullptr;
     GstWebRTCDataChannel *channel = nullptr;
     bool talkEcho = false;
+    bool presentVideo = true;
     std::atomic<bool> muted{false};
 
     std::atomic<qint64> framesDecoded{0};
@@ -280,7 +281,23 @@ struct WebRtcPeer::Shared
         gst_caps_unref(caps);
         GstElement *pipeline = shared->pipeline;
         GstElement *first = nullptr;
-        if (video) {
+        if (video && !shared->presentVideo) {
+            // Decoded and counted, nothing more.
+            GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+            g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+            gst_bin_add(GST_BIN(pipeline), sink);
+            gst_element_sync_state_with_parent(sink);
+            GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
+            gst_pad_add_probe(
+                sinkPad, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad *, GstPadProbeInfo *, gpointer data) {
+                    ++static_cast<Shared *>(data)->framesDecoded;
+                    return GST_PAD_PROBE_OK;
+                },
+                shared, nullptr);
+            gst_object_unref(sinkPad);
+            first = sink;
+        } else if (video) {
             GstElement *queue = gst_element_factory_make("queue", nullptr);
             g_object_set(queue, "max-size-buffers", 3u, "max-size-time", guint64(0),
                          "max-size-bytes", 0u, "leaky", 2, nullptr);
@@ -436,6 +453,7 @@ WebRtcPeer::WebRtcPeer(Config config, QObject *parent)
         m_config.talk = false;
     m_shared->muted = m_config.audioMuted;
     m_shared->talkEcho = m_config.talk;
+    m_shared->presentVideo = m_config.presentVideo;
 }
 
 WebRtcPeer::~WebRtcPeer()

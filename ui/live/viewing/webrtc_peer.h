@@ -32,6 +32,7 @@ public:
         bool talk = false;         // … that also sends (needs receiveAudio)
         bool dataChannel = false;  // the "input" channel
         bool audioMuted = false;
+        bool presentVideo = true; // off: decoded pictures are counted and dropped
     };
 
     explicit WebRtcPeer(Config config, QObject *parent = nullptr);

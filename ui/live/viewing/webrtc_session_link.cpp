@@ -81,6 +81,7 @@ QCoro::Task<bool> WebRtcSessionLink::open(std::function<bool()> givenUp)
     config.talk = m_ticket.audioPermitted && m_options.talk;
     config.dataChannel = m_ticket.remoteControlPermitted;
     config.audioMuted = m_options.muted;
+    config.presentVideo = m_options.presentVideo;
     m_peer = new WebRtcPeer(config, this);
     m_peer->setVideoSink(m_sink);
     connect(m_peer, &WebRtcPeer::videoArrived, this, &ViewingLink::streamArrived);
