@@ -4,8 +4,8 @@
 #include "sim_server.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -38,7 +38,11 @@ int positiveInt(const QCommandLineParser &parser, const QCommandLineOption &opti
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The simulated agents paint their desktops with fonts, which takes a GUI application; the
+    // service shows no window, so it needs no display either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltrateam-sim"));
     qSetMessagePattern(QStringLiteral("%{time hh:mm:ss.zzz} %{if-warning}warning: %{endif}"
                                       "%{if-critical}error: %{endif}%{message}"));
