@@ -47,6 +47,8 @@ public:
     virtual void applyQuality(int maxWidth, int maxHeight, int targetFps) = 0;
     // Ends the media at once; no signal follows.
     virtual void close() = 0;
+    // Pictures of the screen sent so far.
+    virtual qint64 framesSent() const { return 0; }
 
 signals:
     void answerReady(const QString &sdp);

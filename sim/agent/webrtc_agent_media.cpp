@@ -2,10 +2,7 @@
 #include "webrtc_agent_media.h"
 
 #include "gst_support.h"
-#if __has_include("synthetic_desktop.h")
 #include "synthetic_desktop.h"
-#define VT_HAS_DESKTOP 1
-#endif
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -132,11 +129,9 @@ struct WebRtcAgentMedia::Shared
         const qsizetype bytes = qsizetype(screenSize.width()) * screenSize.height() * 4;
         while (running) {
             auto *image = new QImage(screenSize, QImage::Format_RGB32);
-#ifdef VT_HAS_DESKTOP
             if (desktop)
                 desktop->paint(*image, clock.elapsed());
             else
-#endif
                 image->fill(QColor(32, 64, 96 + int(framesSent % 64)));
             GstBuffer *buffer = gst_buffer_new_wrapped_full(
                 GST_MEMORY_FLAG_READONLY, image->bits(), gsize(bytes), 0, gsize(bytes), image,

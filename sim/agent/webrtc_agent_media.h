@@ -32,8 +32,7 @@ public:
     void applyQuality(int maxWidth, int maxHeight, int targetFps) override;
     void close() override;
 
-    // Frames painted and pushed so far (for tests and benchmarks).
-    qint64 framesSent() const;
+    qint64 framesSent() const override;
 
 private:
     struct Shared;
