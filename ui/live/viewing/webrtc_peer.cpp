@@ -290,8 +290,8 @@ struct WebRtcPeer::Shared
             GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
             gst_pad_add_probe(
                 sinkPad, GST_PAD_PROBE_TYPE_BUFFER,
-                [](GstPad *, GstPadProbeInfo *, gpointer data) {
-                    ++static_cast<Shared *>(data)->framesDecoded;
+                [](GstPad *, GstPadProbeInfo *, gpointer counted) {
+                    ++static_cast<Shared *>(counted)->framesDecoded;
                     return GST_PAD_PROBE_OK;
                 },
                 shared, nullptr);
