@@ -340,8 +340,8 @@ void TestSimHub::methods_data()
         << "Failed to invoke 'Ping' due to an error on the server. HubException: Method does "
            "not exist.";
     QTest::newRow("unknown method")
-        << false << "JoinViewingSession" << QJsonArray{"s", "t"} << QJsonValue()
-        << "Failed to invoke 'JoinViewingSession' due to an error on the server. HubException: "
+        << false << "StartRecording" << QJsonArray{"s", "t"} << QJsonValue()
+        << "Failed to invoke 'StartRecording' due to an error on the server. HubException: "
            "Method does not exist.";
 }
 

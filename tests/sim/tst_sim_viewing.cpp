@@ -177,6 +177,7 @@ private slots:
     void sessionEndedWhenTheServiceEndsIt_data();
     void sessionEndedWhenTheServiceEndsIt();
     void presenceCountsViewers();
+    void abandonedSessionsEnd();
     void stunAnswersBindingRequests();
     void desktopPointerFollowsInput();
 
@@ -840,6 +841,44 @@ void TestSimViewing::presenceCountsViewers()
     m_client->post(QStringLiteral("/api/viewing-sessions/%1/stop").arg(second.id()), {},
                    bearer(login(blake)));
     QCOMPARE(presence().value("activeViewerCount").toInt(), 0);
+}
+
+// A ticket nobody joins, and a session whose connection went away without rejoining, end by
+// themselves; a rejoin in time keeps the session.
+void TestSimViewing::abandonedSessionsEnd()
+{
+    ViewingAgents::Timing timing = m_server->viewingAgents().timing();
+    timing.joinTimeoutMs = 100;
+    timing.rejoinGraceMs = 300;
+    m_server->viewingAgents().setTiming(timing);
+    const QString vm = vmId("VM-0041");
+    const auto viewers = [&] {
+        return m_client->get(QStringLiteral("/api/vms/%1/presence").arg(vm), bearer(login(blake)))
+            .json.value("activeViewerCount")
+            .toInt();
+    };
+
+    ticket(login(blake), vm);
+    QCOMPARE(viewers(), 1);
+    QTRY_COMPARE(viewers(), 0);
+
+    auto [kept, keptConsole] = joined(blake, "VM-0041");
+    auto [dropped, droppedConsole] = joined(blake, "VM-0041");
+    QCOMPARE(keptConsole->call("SendOffer", {kept.id(), "offer"}), "ok");
+    QCOMPARE(droppedConsole->call("SendOffer", {dropped.id(), "offer"}), "ok");
+    QCOMPARE(m_server->viewingAgents().mediaAlive(), 2);
+    keptConsole->hub->stop();
+    droppedConsole->hub->stop();
+    QTest::qWait(100);
+    auto back = console(login(blake));
+    QCOMPARE(back->call("RejoinViewingSession", {kept.id()}), "ok");
+    QTRY_COMPARE(m_server->viewingAgents().mediaAlive(), 1);
+    QTest::qWait(400);
+    QCOMPARE(m_server->viewingAgents().mediaAlive(), 1);
+    QCOMPARE(back->call("SendChatToAgent", {kept.id(), "still here"}), "ok");
+    QVERIFY(back->call("RejoinViewingSession", {dropped.id()})
+                .endsWith("The viewing session has ended."));
+    QCOMPARE(viewers(), 1);
 }
 
 void TestSimViewing::stunAnswersBindingRequests()
