@@ -47,8 +47,8 @@ double processCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 qint64 residentKb()
@@ -96,8 +96,8 @@ QList<Target> findTargets(ApiClient *api, int count, QSize displaySize)
         if (displaySize.isValid()) {
             for (const QJsonValue &d : vm.value(QStringLiteral("displays")).toArray()) {
                 const QJsonObject display = d.toObject();
-                if (display.value(QStringLiteral("width")).toInt() == displaySize.width()
-                    && display.value(QStringLiteral("height")).toInt() == displaySize.height()) {
+                if (display.value(QStringLiteral("width")).toInt() == displaySize.width() &&
+                    display.value(QStringLiteral("height")).toInt() == displaySize.height()) {
                     target.displayId = display.value(QStringLiteral("id")).toString();
                     break;
                 }
@@ -122,16 +122,28 @@ struct Session
     qint64 firstFrameMs = -1;
 };
 
-std::unique_ptr<Session> openSession(ApiClient *api, const Target &target, const QString &quality,
-                                     ViewingLink::Options options, const QElapsedTimer &clock)
+// Opens a session on the first of the candidates the service gives a ticket for (workstations
+// come and go while the simulated fleet runs) and takes it out of the list.
+std::unique_ptr<Session> openSession(ApiClient *api, QList<Target> &candidates,
+                                     const QString &quality, ViewingLink::Options options,
+                                     const QElapsedTimer &clock)
 {
     auto session = std::make_unique<Session>();
-    const qint64 requestedAt = clock.elapsed();
-    session->ticket = testsupport::waitFor(
-        viewing::requestTicket(*api, target.vmId,
-                               target.displayId.isEmpty() ? std::nullopt
-                                                          : std::optional(target.displayId),
-                               quality));
+    qint64 requestedAt = 0;
+    for (;;) {
+        if (candidates.isEmpty())
+            qFatal("no workstation could be viewed");
+        const Target target = candidates.takeFirst();
+        requestedAt = clock.elapsed();
+        try {
+            session->ticket = testsupport::waitFor(viewing::requestTicket(
+                *api, target.vmId,
+                target.displayId.isEmpty() ? std::nullopt : std::optional(target.displayId),
+                quality));
+            break;
+        } catch (const std::exception &) {
+        }
+    }
     Session *s = session.get();
     QObject::connect(&session->sink, &QVideoSink::videoFrameChanged, [s, &clock, requestedAt] {
         if (s->framesAtSink++ == 0)
@@ -203,16 +215,15 @@ Measure hold(const QList<Session *> &sessions, int seconds)
 
 void viewerRun(ApiClient *api, int seconds)
 {
-    const QList<Target> targets = findTargets(api, 1, QSize(1920, 1080));
-    if (targets.isEmpty())
-        qFatal("no connected workstation with a 1920 × 1080 display");
+    const QList<Target> targets = findTargets(api, 50, QSize(1920, 1080));
     QElapsedTimer clock;
     clock.start();
 
     for (const bool bare : {false, true}) {
         ViewingLink::Options options;
         options.presentVideo = !bare;
-        auto session = openSession(api, targets.first(), QStringLiteral("High"), options, clock);
+        QList<Target> candidates = targets;
+        auto session = openSession(api, candidates, QStringLiteral("High"), options, clock);
         // Frames sent and decoded are counted over the whole session.
         const Measure m = hold({session.get()}, seconds);
         const qint64 decoded = framesDecoded(session->link.get());
@@ -220,8 +231,8 @@ void viewerRun(ApiClient *api, int seconds)
         std::printf("%-28s first frame %5lld ms  decoded %6lld of %6lld sent (%.1f %%)  "
                     "CPU %.3f s per second of video\n",
                     bare ? "bare receive pipeline" : "console session link",
-                    static_cast<long long>(session->firstFrameMs),
-                    static_cast<long long>(decoded), static_cast<long long>(sent),
+                    static_cast<long long>(session->firstFrameMs), static_cast<long long>(decoded),
+                    static_cast<long long>(sent),
                     sent > 0 ? 100.0 * double(decoded) / double(sent) : 0.0, m.cpuPerSecond);
         stop(api, *session);
         pump(1500);
@@ -230,17 +241,15 @@ void viewerRun(ApiClient *api, int seconds)
 
 void tilesRun(ApiClient *api, int seconds, int tiles)
 {
-    const QList<Target> targets = findTargets(api, tiles, QSize());
-    if (targets.size() < tiles)
-        qFatal("not enough connected workstations");
+    const QList<Target> targets = findTargets(api, 50, QSize());
     QElapsedTimer clock;
     clock.start();
 
     ViewingLink::Options viewerOptions;
     viewerOptions.talk = true;
     const qint64 baseRss = residentKb();
-    auto viewer = openSession(api, targets.first(), QStringLiteral("Balanced"), viewerOptions,
-                              clock);
+    QList<Target> candidates = targets;
+    auto viewer = openSession(api, candidates, QStringLiteral("Balanced"), viewerOptions, clock);
     const Measure one = hold({viewer.get()}, seconds);
     stop(api, *viewer);
     viewer.reset();
@@ -251,8 +260,10 @@ void tilesRun(ApiClient *api, int seconds, int tiles)
     std::vector<std::unique_ptr<Session>> wall;
     QList<Session *> held;
     const qint64 wallBaseRss = residentKb();
-    for (const Target &target : targets) {
-        wall.push_back(openSession(api, target, QStringLiteral("Balanced"), tileOptions, clock));
+    candidates = targets;
+    for (int i = 0; i < tiles; ++i) {
+        wall.push_back(
+            openSession(api, candidates, QStringLiteral("Balanced"), tileOptions, clock));
         held.append(wall.back().get());
     }
     const Measure many = hold(held, seconds);

@@ -1,0 +1,207 @@
+// One viewing session end to end against the stand-in service, whose simulated agent answers
+// over WebRTC: ticket → video frames → an input message reaches the agent → chat round trip →
+// call accepted → quality change → a display change recorded once → exit stops once.
+#include "api_client.h"
+#include "errors.h"
+#include "gst_support.h"
+#include "hub_connection.h"
+#include "session_controller.h"
+#include "sim_client.h"
+#include "sim_server.h"
+#include "task_wait.h"
+#include "viewing_agents.h"
+#include "viewing_api.h"
+#include "viewing_rules.h"
+#include "webrtc_agent_media.h"
+#include "webrtc_session_link.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+using namespace std::chrono_literals;
+
+class TestViewingEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void aSessionCarriesVideoInputChatCallsAndQuality();
+    void theServiceEndingTheSessionNeedsNoStop();
+
+private:
+    QString vmIdOf(const QString &code);
+    QJsonObject inspect(const QString &sessionId);
+    QJsonArray auditEvents(const QString &type);
+
+    std::unique_ptr<sim::SimServer> m_server;
+    std::unique_ptr<SimClient> m_client;
+    std::unique_ptr<ApiClient> m_api;
+};
+
+void TestViewingEndToEnd::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("veltrateam.sim*.info=false"));
+}
+
+void TestViewingEndToEnd::init()
+{
+    sim::SimConfig config;
+    config.passwordIterations = 1000;
+    config.testHooks = true;
+    m_server = std::make_unique<sim::SimServer>(config);
+    QVERIFY(m_server->listen(0) != 0);
+    m_server->setAgentMediaFactory(sim::WebRtcAgentMedia::factory());
+    sim::ViewingAgents::Timing timing;
+    timing.chatReplyMs = 50;
+    timing.callAnswerMs = 50;
+    m_server->viewingAgents().setTiming(timing);
+    m_client = std::make_unique<SimClient>(m_server->baseUrl());
+
+    m_api = std::make_unique<ApiClient>(m_server->baseUrl().toString());
+    const SimReply login =
+        m_client->post("/api/auth/login",
+                       {{"email", "avery.stone@northwind.example"}, {"password", "SuperDemo-1"}});
+    QCOMPARE(login.status, 200);
+    m_api->setAccessToken(login.json.value("accessToken").toString());
+    ApiClient *api = m_api.get();
+    const QUrl hubUrl(m_server->baseUrl().toString() + QStringLiteral("/hubs/monitor"));
+    WebRtcSessionLink::setHubFactory([api, hubUrl](QObject *parent) {
+        return new HubConnection(
+            hubUrl, [api]() -> QCoro::Task<QString> { co_return api->accessToken(); }, parent);
+    });
+}
+
+void TestViewingEndToEnd::cleanup()
+{
+    WebRtcSessionLink::setHubFactory({});
+    m_api.reset();
+    m_client.reset();
+    m_server.reset();
+    QVERIFY(QTest::qWaitFor([] { return gstx::livePipelines() == 0; }, 10000));
+}
+
+QString TestViewingEndToEnd::vmIdOf(const QString &code)
+{
+    const SimReply page =
+        m_client->get("/api/vms?page=1&pageSize=200", bearer(m_api->accessToken()));
+    for (const QJsonValue &value : page.json.value("items").toArray()) {
+        const QJsonObject vm = value.toObject();
+        if (vm.value("vmCode").toString() == code)
+            return vm.value("id").toString();
+    }
+    return {};
+}
+
+QJsonObject TestViewingEndToEnd::inspect(const QString &sessionId)
+{
+    return m_client
+        ->get("/api/test-hooks/viewing-sessions/" + sessionId, bearer(m_api->accessToken()))
+        .json;
+}
+
+QJsonArray TestViewingEndToEnd::auditEvents(const QString &type)
+{
+    const SimReply reply = m_client->get("/api/audit-events?page=1&pageSize=100&eventType=" + type,
+                                         bearer(m_api->accessToken()));
+    return reply.json.value("items").toArray();
+}
+
+void TestViewingEndToEnd::aSessionCarriesVideoInputChatCallsAndQuality()
+{
+    const QString vmId = vmIdOf(QStringLiteral("VM-0042")); // everything allowed, two displays
+    QVERIFY(!vmId.isEmpty());
+    SessionController controller(vmId);
+    controller.setApiClient(m_api.get());
+    testsupport::waitFor(controller.requestTicket());
+    QCOMPARE(controller.ticketState(), SessionController::TicketState::Authorized);
+    const viewing::StreamTicket ticket = *controller.ticket();
+    QVERIFY(ticket.remoteControlPermitted && ticket.audioPermitted && ticket.twoWayChat);
+
+    WebRtcSessionLink link(ticket, ViewingLink::Options{true, false});
+    QVideoSink sink;
+    link.setVideoSink(&sink);
+    QSignalSpy arrived(&link, &ViewingLink::streamArrived);
+    QVERIFY(testsupport::waitFor(link.open([] { return false; })));
+    QVERIFY(arrived.wait(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(sink.videoFrame().isValid(), 10000);
+    const QSize before = sink.videoFrame().size();
+
+    // Remote control reaches the agent.
+    QTRY_VERIFY_WITH_TIMEOUT(link.inputChannelOpen(), 10000);
+    QVERIFY(link.sendInput(viewing::moveMessage(0.5, 0.5)));
+    QTRY_VERIFY_WITH_TIMEOUT(!inspect(ticket.viewingSessionId).value("inputs").toArray().isEmpty(),
+                             5000);
+
+    // Chat round trip.
+    QSignalSpy chat(&link, &ViewingLink::chatMessage);
+    testsupport::waitFor(link.sendChat(QStringLiteral("Can you save your work?")));
+    QTRY_COMPARE_WITH_TIMEOUT(chat.count(), 1, 5000);
+
+    // A voice call is accepted.
+    QSignalSpy accepted(&link, &ViewingLink::micCallAccepted);
+    testsupport::waitFor(link.startMicCall());
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), 1, 5000);
+    testsupport::waitFor(link.endMicCall());
+
+    // A quality change resizes the picture without a new negotiation.
+    const viewing::AppliedQuality low =
+        testsupport::waitFor(controller.changeQuality(QStringLiteral("Low")));
+    QCOMPARE(low.profile, QStringLiteral("Low"));
+    QTRY_VERIFY_WITH_TIMEOUT(sink.videoFrame().size() != before, 10000);
+    QVERIFY(sink.videoFrame().width() <= low.maxWidth);
+
+    // Choosing a display records the change on the session being left, once.
+    controller.recordEvent(
+        QString(viewing::eventDisplayChanged),
+        QJsonObject{{"displayId", "d2"}, {"displayIndex", 1}, {"friendlyName", "Second"}});
+    QTRY_COMPARE_WITH_TIMEOUT(auditEvents(QStringLiteral("DisplayChanged")).size(), 1, 5000);
+
+    // Exit stops the session once; a second stop sends nothing.
+    const qsizetype stopsBefore = auditEvents(QStringLiteral("StreamStopped")).size();
+    controller.stop(QString(viewing::stopExplicit));
+    controller.stop(QString(viewing::stopExplicit));
+    link.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!inspect(ticket.viewingSessionId).value("active").toBool(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(auditEvents(QStringLiteral("StreamStopped")).size(), stopsBefore + 1,
+                              5000);
+    QTest::qWait(300);
+    QCOMPARE(auditEvents(QStringLiteral("StreamStopped")).size(), stopsBefore + 1);
+}
+
+void TestViewingEndToEnd::theServiceEndingTheSessionNeedsNoStop()
+{
+    const QString vmId = vmIdOf(QStringLiteral("VM-0041"));
+    QVERIFY(!vmId.isEmpty());
+    SessionController controller(vmId);
+    controller.setApiClient(m_api.get());
+    testsupport::waitFor(controller.requestTicket());
+    const viewing::StreamTicket ticket = *controller.ticket();
+    WebRtcSessionLink link(ticket, ViewingLink::Options{});
+    QVERIFY(testsupport::waitFor(link.open([] { return false; })));
+    QSignalSpy ended(&link, &ViewingLink::sessionEnded);
+    QCOMPARE(
+        m_client
+            ->post("/api/test-hooks/viewing-sessions/" + ticket.viewingSessionId + "/disconnect",
+                   {}, bearer(m_api->accessToken()))
+            .status,
+        200);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+    QVERIFY(!link.inputChannelOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_client->get("/api/test-hooks/agent-media", bearer(m_api->accessToken()))
+            .json.value("alive")
+            .toInt(),
+        0, 5000);
+}
+
+QTEST_GUILESS_MAIN(TestViewingEndToEnd)
+#include "tst_viewing_e2e.moc"
