@@ -119,6 +119,7 @@ struct Session
     std::unique_ptr<ViewingLink> link;
     QVideoSink sink;
     qint64 framesAtSink = 0;
+    qint64 requestedAtMs = 0;
     qint64 firstFrameMs = -1;
 };
 
@@ -145,6 +146,7 @@ std::unique_ptr<Session> openSession(ApiClient *api, QList<Target> &candidates,
         }
     }
     Session *s = session.get();
+    session->requestedAtMs = requestedAt;
     QObject::connect(&session->sink, &QVideoSink::videoFrameChanged, [s, &clock, requestedAt] {
         if (s->framesAtSink++ == 0)
             s->firstFrameMs = clock.elapsed() - requestedAt;
@@ -163,12 +165,6 @@ qint64 framesSent(ApiClient *api, const QString &sessionId)
     return state.value(QStringLiteral("framesSent")).toInteger(-1);
 }
 
-qint64 framesDecoded(ViewingLink *link)
-{
-    const auto reading = testsupport::waitFor(link->readStats());
-    return reading ? reading->framesDecoded : -1;
-}
-
 void stop(ApiClient *api, Session &session)
 {
     session.link->close();
@@ -179,8 +175,16 @@ void stop(ApiClient *api, Session &session)
     }
 }
 
+qint64 framesDecoded(ViewingLink *link)
+{
+    const auto reading = testsupport::waitFor(link->readStats());
+    return reading ? reading->framesDecoded : -1;
+}
+
 struct Measure
 {
+    qint64 decoded = 0; // in the measured window
+    qint64 sent = 0;
     double cpuPerSecond = 0;
     qint64 rssKb = 0;
     double worstStallMs = 0;
@@ -188,17 +192,26 @@ struct Measure
 };
 
 // Holds the sessions for `seconds` after their first frames and measures this process.
-Measure hold(const QList<Session *> &sessions, int seconds)
+Measure hold(ApiClient *api, const QList<Session *> &sessions, int seconds,
+             const QElapsedTimer &clock)
 {
     for (Session *session : sessions) {
         QElapsedTimer waited;
         waited.start();
-        while (session->framesAtSink == 0 && waited.elapsed() < 15000)
-            pump(20);
-        if (session->framesAtSink == 0)
+        while (session->firstFrameMs < 0 && waited.elapsed() < 15000) {
+            pump(5);
+            // A link that presents nothing to the sink: its first decoded picture counts.
+            if (session->framesAtSink == 0 && framesDecoded(session->link.get()) > 0)
+                session->firstFrameMs = clock.elapsed() - session->requestedAtMs;
+        }
+        if (session->firstFrameMs < 0)
             qFatal("no video arrived");
     }
     pump(2000); // past the start (key frames, jitter buffer)
+    // Frames are compared over the measured window: the agent starts sending before the
+    // connection is up, and those pictures never reach anybody.
+    const qint64 decodedBefore = framesDecoded(sessions.first()->link.get());
+    const qint64 sentBefore = framesSent(api, sessions.first()->ticket.viewingSessionId);
     bench::StallMeter stall;
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
@@ -209,6 +222,8 @@ Measure hold(const QList<Session *> &sessions, int seconds)
     m.worstStallMs = stall.stopMs();
     m.worstBusyMs = stall.worstBusyMs();
     m.cpuPerSecond = (processCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
+    m.decoded = framesDecoded(sessions.first()->link.get()) - decodedBefore;
+    m.sent = framesSent(api, sessions.first()->ticket.viewingSessionId) - sentBefore;
     m.rssKb = residentKb();
     return m;
 }
@@ -219,15 +234,25 @@ void viewerRun(ApiClient *api, int seconds)
     QElapsedTimer clock;
     clock.start();
 
+    {
+        // The first session of a process loads the media plug-ins and makes the DTLS
+        // certificate; that start is not what a viewer waits for afterwards.
+        QList<Target> candidates = targets;
+        auto warmUp = openSession(api, candidates, QStringLiteral("Low"), {}, clock);
+        hold(api, {warmUp.get()}, 1, clock);
+        std::printf("first session of the process: first frame %lld ms (plug-ins loaded)\n",
+                    static_cast<long long>(warmUp->firstFrameMs));
+        stop(api, *warmUp);
+        pump(1000);
+    }
     for (const bool bare : {false, true}) {
         ViewingLink::Options options;
         options.presentVideo = !bare;
         QList<Target> candidates = targets;
         auto session = openSession(api, candidates, QStringLiteral("High"), options, clock);
-        // Frames sent and decoded are counted over the whole session.
-        const Measure m = hold({session.get()}, seconds);
-        const qint64 decoded = framesDecoded(session->link.get());
-        const qint64 sent = framesSent(api, session->ticket.viewingSessionId);
+        const Measure m = hold(api, {session.get()}, seconds, clock);
+        const qint64 decoded = m.decoded;
+        const qint64 sent = m.sent;
         std::printf("%-28s first frame %5lld ms  decoded %6lld of %6lld sent (%.1f %%)  "
                     "CPU %.3f s per second of video\n",
                     bare ? "bare receive pipeline" : "console session link",
@@ -250,7 +275,7 @@ void tilesRun(ApiClient *api, int seconds, int tiles)
     const qint64 baseRss = residentKb();
     QList<Target> candidates = targets;
     auto viewer = openSession(api, candidates, QStringLiteral("Balanced"), viewerOptions, clock);
-    const Measure one = hold({viewer.get()}, seconds);
+    const Measure one = hold(api, {viewer.get()}, seconds, clock);
     stop(api, *viewer);
     viewer.reset();
     pump(2000);
@@ -266,7 +291,7 @@ void tilesRun(ApiClient *api, int seconds, int tiles)
             openSession(api, candidates, QStringLiteral("Balanced"), tileOptions, clock));
         held.append(wall.back().get());
     }
-    const Measure many = hold(held, seconds);
+    const Measure many = hold(api, held, seconds, clock);
     for (auto &session : wall)
         stop(api, *session);
 
@@ -286,6 +311,7 @@ void tilesRun(ApiClient *api, int seconds, int tiles)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QStringList args = app.arguments();
     const QString mode = args.value(1, QStringLiteral("viewer"));
     int seconds = mode == u"tiles" ? 20 : 30;

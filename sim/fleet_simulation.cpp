@@ -242,6 +242,9 @@ int FleetSimulation::step()
     // Two machines move one step along the status cycle.
     for (int k = 0; k < 2; ++k) {
         const FleetMachine &m = machines.at(int((n * 7 + quint64(k) * 13) % machines.size()));
+        // An agent that is streaming to an administrator keeps its connection.
+        if (m_ctx.viewing && m_ctx.viewing->watched(m.id))
+            continue;
         const qsizetype at = simulatedCycle.indexOf(m.status);
         const QString next = simulatedCycle.at((at < 0 ? 0 : at + 1) % simulatedCycle.size());
         const QDateTime seen = next == u"Online" || next == u"Reconnecting" ? now : QDateTime();
@@ -261,7 +264,7 @@ int FleetSimulation::step()
     // or is switched off does; the heartbeat check below marks it.
     if (n % 5 == 2) {
         const FleetMachine &m = machines.at(int((n * 3 + 1) % machines.size()));
-        if (m.status == u"Online")
+        if (m.status == u"Online" && !(m_ctx.viewing && m_ctx.viewing->watched(m.id)))
             m_silent.insert(m.id);
     }
     published += heartbeat(now);

@@ -213,6 +213,15 @@ int ViewingAgents::mediaAlive() const
     return count;
 }
 
+bool ViewingAgents::watched(const QString &vmId) const
+{
+    for (const std::shared_ptr<Live> &live : m_sessions) {
+        if (!live->ended && live->session.virtualMachineId == vmId)
+            return true;
+    }
+    return false;
+}
+
 std::optional<QJsonObject> ViewingAgents::inspect(const QString &sessionId) const
 {
     const std::shared_ptr<Live> live = m_sessions.value(sessionId);

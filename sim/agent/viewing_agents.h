@@ -70,6 +70,8 @@ public:
     bool endSession(const QString &sessionId, const QString &reason, bool notify);
     // The agent sends at the new quality from now on.
     void applyQuality(const QString &sessionId, const QualityProfile &quality);
+    // Somebody is watching the workstation live (a session not ended).
+    bool watched(const QString &vmId) const;
     // A workstation's status changed; its sessions end unless it is still Online.
     void machineStatusChanged(const QString &vmId, const QString &status);
 

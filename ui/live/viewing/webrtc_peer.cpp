@@ -254,7 +254,6 @@ struct WebRtcPeer::Shared
         gst_sample_unref(sample);
         if (!frame.isValid())
             return GST_FLOW_OK;
-        ++shared->framesDecoded;
         shared->frameWidth = frame.width();
         shared->frameHeight = frame.height();
         bool post = false;
@@ -281,21 +280,23 @@ struct WebRtcPeer::Shared
         gst_caps_unref(caps);
         GstElement *pipeline = shared->pipeline;
         GstElement *first = nullptr;
+        if (video) {
+            // Every picture the decoder gives counts as decoded, also those the display
+            // queue drops when the machine cannot keep up.
+            gst_pad_add_probe(
+                pad, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad *, GstPadProbeInfo *, gpointer counted) {
+                    ++static_cast<Shared *>(counted)->framesDecoded;
+                    return GST_PAD_PROBE_OK;
+                },
+                shared, nullptr);
+        }
         if (video && !shared->presentVideo) {
             // Decoded and counted, nothing more.
             GstElement *sink = gst_element_factory_make("fakesink", nullptr);
             g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
             gst_bin_add(GST_BIN(pipeline), sink);
             gst_element_sync_state_with_parent(sink);
-            GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
-            gst_pad_add_probe(
-                sinkPad, GST_PAD_PROBE_TYPE_BUFFER,
-                [](GstPad *, GstPadProbeInfo *, gpointer counted) {
-                    ++static_cast<Shared *>(counted)->framesDecoded;
-                    return GST_PAD_PROBE_OK;
-                },
-                shared, nullptr);
-            gst_object_unref(sinkPad);
             first = sink;
         } else if (video) {
             GstElement *queue = gst_element_factory_make("queue", nullptr);
