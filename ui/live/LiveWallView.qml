@@ -79,19 +79,23 @@ Flickable {
                 }
             }
 
-            GridLayout {
+            Flow {
                 id: grid
                 objectName: "wallGrid"
                 visible: !wallState.fleetEmpty
                 Layout.fillWidth: true
+                spacing: 16
                 readonly property string layoutKind: wallState.layout
-                // Featured: six narrow columns; the two big tiles take three each, the others
-                // two each.
-                columns: layoutKind === "featured" ? 6
-                         : layoutKind === "single" ? 1
-                         : wallState.columnsFor(width, columnSpacing)
-                columnSpacing: 16
-                rowSpacing: 16
+                readonly property int columns: layoutKind === "single" ? 1
+                                               : wallState.columnsFor(width, spacing)
+                // Featured: the first two tiles share the first row, the other three the second.
+                function tileWidth(index) {
+                    if (layoutKind === "featured") {
+                        const perRow = index < 2 ? 2 : 3
+                        return Math.floor((width - (perRow - 1) * spacing) / perRow)
+                    }
+                    return Math.floor((width - (columns - 1) * spacing) / columns)
+                }
 
                 Repeater {
                     model: wallState.tiles
@@ -102,11 +106,8 @@ Flickable {
                         entry: model.entry
                         big: grid.layoutKind === "single"
                              || (grid.layoutKind === "featured" && index < 2)
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
-                        Layout.columnSpan: grid.layoutKind === "featured" ? (index < 2 ? 3 : 2) : 1
-                        Layout.preferredWidth: grid.layoutKind === "featured" ? (index < 2 ? 3 : 2)
-                                                                              : 1
+                        width: grid.tileWidth(index)
+                        height: implicitHeight
                     }
                 }
             }
