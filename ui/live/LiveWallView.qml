@@ -36,18 +36,12 @@ Flickable {
             wall: wallState
         }
 
-        Loader {
-            id: body
-            objectName: "wallBody"
-            Layout.fillWidth: true
-            sourceComponent: wallState.view === "grid" ? gridView : tabsView
-        }
-    }
-
-    Component {
-        id: gridView
-
+        // The grid's tiles and the tab's tile exist only while their view is shown: leaving a
+        // view ends their sessions.
         ColumnLayout {
+            objectName: "gridView"
+            visible: wallState.view === "grid"
+            Layout.fillWidth: true
             spacing: 16
 
             Rectangle {
@@ -112,12 +106,11 @@ Flickable {
                 }
             }
         }
-    }
-
-    Component {
-        id: tabsView
 
         ColumnLayout {
+            objectName: "tabsView"
+            visible: wallState.view === "tabs"
+            Layout.fillWidth: true
             spacing: 16
 
             WallTabStrip {
@@ -172,7 +165,8 @@ Flickable {
 
             // The active tab's big tile, built anew for every tab.
             Repeater {
-                model: wallState.activeTabId.length > 0 ? [wallState.activeTabId] : []
+                model: wallState.view === "tabs" && wallState.activeTabId.length > 0
+                       ? [wallState.activeTabId] : []
                 delegate: LiveTile {
                     objectName: "tabTile"
                     visible: Object.keys(entry).length > 0
