@@ -103,6 +103,8 @@ int main(int argc, char *argv[])
     AlertCenter::setInstance(&alerts);
     shell.setPageSource(QStringLiteral("dashboard"),
                         QUrl(QStringLiteral("qrc:/VeltraTeam/Live/DashboardPage.qml")));
+    shell.setPageSource(QStringLiteral("live"),
+                        QUrl(QStringLiteral("qrc:/VeltraTeam/Live/LiveWallPage.qml")));
     shell.setFramePart(QStringLiteral("statusPills"),
                        QUrl(QStringLiteral("qrc:/VeltraTeam/Live/FleetHealthPill.qml")));
     shell.setFramePart(QStringLiteral("tools"),

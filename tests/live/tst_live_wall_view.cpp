@@ -1,0 +1,403 @@
+#include "api_client.h"
+#include "design_fonts.h"
+#include "fake_http_server.h"
+#include "fake_viewing_link.h"
+#include "fleet_fixture.h"
+#include "fleet_model.h"
+#include "live_tile_controller.h"
+#include "live_view_launcher.h"
+#include "live_wall_controller.h"
+#include "local_store.h"
+#include "quick_support.h"
+#include "theme.h"
+#include "wall_rules.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
+
+using testsupport::find;
+using testsupport::findAll;
+using testsupport::findShown;
+using testsupport::visibleTexts;
+
+namespace {
+
+// Seven workstations, four of them connected.
+QList<FleetEntry> wallFleet()
+{
+    QList<FleetEntry> list =
+        fixture::fleetOf({"ws-alpha", "ws-bravo:offline", "ws-charlie:connected:PausedLocked",
+                          "ws-delta", "ws-echo:reconnecting", "ws-foxtrot", "ws-golf:offline"});
+    const QStringList names{"Dana Ruiz",   "Sam Lee",     "Priya Natarajan", "Tom Berg",
+                            "Ines Duarte", "Marco Rossi", "Aiko Tanaka"};
+    for (int i = 0; i < list.size(); ++i) {
+        list[i].employee = names.at(i);
+        list[i].initials = fleet::initialsOf(names.at(i));
+    }
+    return list;
+}
+
+QByteArray ticketPath(const QString &name)
+{
+    return "/api/vms/id-" + name.toUtf8() + "/stream-ticket";
+}
+QByteArray stopPath(const QString &name)
+{
+    return "/api/viewing-sessions/S-" + name.toUtf8() + "/stop";
+}
+
+struct Wall
+{
+    FakeHttpServer server;
+    QString previousAddress;
+    QQmlEngine engine;
+    QQuickWindow window;
+    FleetModel fleet{nullptr};
+    std::unique_ptr<QQuickItem> root;
+
+    explicit Wall(QList<FleetEntry> entries, QSize size = {1280, 1200})
+    {
+        if (!server.listen())
+            qFatal("no port");
+        for (const FleetEntry &entry : entries) {
+            const QString name = entry.vm;
+            server.setResponse(ticketPath(name),
+                               CannedResponse::json(200, R"({"viewingSessionId":"S-)" +
+                                                             name.toUtf8() +
+                                                             R"(","token":"t","iceServers":[],
+                    "appliedQuality":{"profile":"Balanced","maxWidth":1280,"maxHeight":720,
+                    "targetFps":15}})"));
+            server.setResponse(stopPath(name), CannedResponse::json(204, {}));
+            // Somebody watches alpha live; the others answer nothing (presence unknown).
+            if (name == u"ws-alpha")
+                server.setResponse("/api/vms/id-ws-alpha/presence",
+                                   CannedResponse::json(200, R"({"notificationState":
+                                       "LiveMonitoringActive","activeViewerCount":2})"));
+            else if (name != u"ws-delta")
+                server.setResponse("/api/vms/id-" + name.toUtf8() + "/presence",
+                                   CannedResponse::json(200, R"({"notificationState":
+                                       "MonitoringActive","activeViewerCount":0})"));
+        }
+        previousAddress = ApiClient::instance()->baseAddress();
+        ApiClient::instance()->setBaseAddress(server.baseAddress());
+
+        fleet.setEntries(std::move(entries));
+        DesignFonts::prepareEngine(engine);
+        QQmlComponent component(&engine,
+                                QUrl(QStringLiteral("qrc:/VeltraTeam/Live/LiveWallView.qml")));
+        QObject *object = component.createWithInitialProperties(
+            {{"fleet", QVariant::fromValue<QObject *>(&fleet)}});
+        root.reset(qobject_cast<QQuickItem *>(object));
+        if (!root) {
+            qWarning() << component.errors();
+            delete object;
+            return;
+        }
+        root->setParentItem(window.contentItem());
+        root->setSize(size);
+        window.resize(size);
+        window.setColor(Theme::instance()->window());
+        QObject::connect(Theme::instance(), &Theme::darkChanged, &window,
+                         [this] { window.setColor(Theme::instance()->window()); });
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("window not exposed");
+    }
+    ~Wall()
+    {
+        root.reset();
+        (void)QTest::qWaitFor([] { return FakeViewingLink::alive == 0; }, 3000);
+        ApiClient::instance()->setBaseAddress(previousAddress);
+    }
+
+    LiveWallController *wall() const
+    {
+        return root->property("wall").value<LiveWallController *>();
+    }
+    QList<QQuickItem *> tiles() const { return findAll(root.get(), "liveTile"); }
+    LiveTileController *controller(QQuickItem *tile) const
+    {
+        return tile->property("controller").value<LiveTileController *>();
+    }
+    QStringList stopReasons(const QString &name) const
+    {
+        QStringList reasons;
+        for (const RecordedRequest &request : server.requests(stopPath(name)))
+            reasons.append(
+                QJsonDocument::fromJson(request.body).object().value("reason").toString());
+        return reasons;
+    }
+    // Presses "Start viewing" on a tile and brings its stream up.
+    bool watch(QQuickItem *tile)
+    {
+        QQuickItem *button = nullptr;
+        if (!QTest::qWaitFor([&] {
+                button = findShown(tile, "tileStartViewing");
+                return button && button->width() > 0;
+            }))
+            return false;
+        testsupport::click(&window, button);
+        LiveTileController *c = controller(tile);
+        const int before = int(FakeViewingLink::made.size());
+        if (!QTest::qWaitFor([&] {
+                return FakeViewingLink::made.size() > before && FakeViewingLink::made.last() &&
+                       FakeViewingLink::made.last()->opened;
+            }))
+            return false;
+        emit FakeViewingLink::made.last()->streamArrived();
+        return c->mediaState() == u"connected";
+    }
+};
+
+} // namespace
+
+class TestLiveWallView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { FakeViewingLink::install(); }
+    void cleanup() { FakeViewingLink::uninstall(); }
+
+    void gridPageAndTiles();
+    void changingPageEndsTheSessionsOfTilesThatLeave();
+    void tabsView();
+    void leavingThePageStopsEveryTileSession();
+    void emptyFleet();
+};
+
+void TestLiveWallView::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    Theme::instance()->setReducedMotion(true);
+}
+
+void TestLiveWallView::gridPageAndTiles()
+{
+    Wall view(wallFleet());
+    QVERIFY(view.root);
+    LiveWallController *wall = view.wall();
+    QCOMPARE(wall->layout(), QStringLiteral("featured"));
+    const QList<QQuickItem *> tiles = view.tiles();
+    QCOMPARE(tiles.size(), 5);
+    // Connected first, in fleet order.
+    QCOMPARE(tiles.at(2)->property("vmId").toString(), QStringLiteral("id-ws-delta"));
+    QCOMPARE(tiles.at(4)->property("vmId").toString(), QStringLiteral("id-ws-bravo"));
+    QVERIFY(tiles.at(0)->property("big").toBool());
+    QVERIFY(tiles.at(1)->property("big").toBool());
+    QVERIFY(!tiles.at(2)->property("big").toBool());
+    QVERIFY(tiles.at(0)->width() > tiles.at(2)->width());
+    QCOMPARE(find(view.root.get(), "pageRange")->property("text").toString(),
+             QStringLiteral("1–5 of 7"));
+    QVERIFY(find(view.root.get(), "equalGrid")->isVisible());
+
+    // Presence: the watched one shows LIVE and its viewers; one could not be read.
+    QTRY_VERIFY(findShown(tiles.at(0), "tileLive"));
+    QCOMPARE(find(tiles.at(0), "tileViewers")->property("text").toString(),
+             QStringLiteral("2 viewing"));
+    QTRY_VERIFY(findShown(tiles.at(2), "tilePresenceUnknown"));
+    QVERIFY(!findShown(tiles.at(1), "tileLive"));
+    QVERIFY(!findShown(tiles.at(1), "tilePresenceUnknown"));
+
+    const QStringList texts = visibleTexts(view.root.get());
+    for (const char *expected :
+         {"Live Monitoring",
+          "Authorized, audited sessions · audio & remote control only with the employee's consent",
+          "Grid", "Tabs", "Equal grid", "VIEW ONLY", "Start viewing", "Notifies Dana Ruiz",
+          "Connected", "Offline", "Quality —", "FPS —", "Bitrate —", "Latency —", "Secure",
+          "viewing state unknown"}) {
+        QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
+    }
+    // The offline tile shows its status instead of a button.
+    QVERIFY(!findShown(tiles.at(4), "tileStartViewing"));
+    QCOMPARE(findShown(tiles.at(4), "tileStatusLabel")->property("text").toString(),
+             QStringLiteral("Offline"));
+    // Showing the wall started nothing.
+    QVERIFY(FakeViewingLink::made.isEmpty());
+
+    // "Start viewing" starts the tile's own session and does not open the viewer.
+    QSignalSpy opened(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested);
+    testsupport::click(&view.window, findShown(tiles.at(2), "tileStartViewing"));
+    QTRY_VERIFY(findShown(tiles.at(2), "tileConnecting"));
+    QCOMPARE(opened.size(), 0);
+    QTRY_VERIFY(!FakeViewingLink::made.isEmpty() && FakeViewingLink::made.last()->opened);
+    emit FakeViewingLink::made.last()->streamArrived();
+    QVERIFY(!findShown(tiles.at(2), "tileConnecting"));
+    QCOMPARE(find(tiles.at(2), "tileQuality")->property("text").toString(),
+             QStringLiteral("Quality Balanced"));
+    QVERIFY(view.watch(tiles.at(1)));
+    // Charlie's capture is paused: its line shows over the playing picture.
+    QCOMPARE(findShown(tiles.at(1), "tileWarningText")->property("text").toString(),
+             QStringLiteral("Paused — screen locked"));
+    // A failed link offers "Try again".
+    emit FakeViewingLink::made.last()->connectionLost();
+    QVERIFY(findShown(tiles.at(1), "tileFailed"));
+    QVERIFY(visibleTexts(tiles.at(1)).contains(QStringLiteral("Connection failed")));
+    testsupport::snapshot(&view.window, QStringLiteral("live-wall-grid"));
+    testsupport::click(&view.window, findShown(tiles.at(1), "tileTryAgain"));
+    QVERIFY(findShown(tiles.at(1), "tileStartViewing"));
+    QTRY_COMPARE(view.stopReasons("ws-charlie"), QStringList{QStringLiteral("TileClosed")});
+
+    // Clicking a connected tile elsewhere, or its pop-out button, opens the viewer; an
+    // offline tile does nothing.
+    QTest::mouseClick(
+        &view.window, Qt::LeftButton, {},
+        tiles.at(3)
+            ->mapToScene(QPointF(tiles.at(3)->width() - 30, tiles.at(3)->height() - 12))
+            .toPoint());
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.last().first().toString(), QStringLiteral("id-ws-foxtrot"));
+    testsupport::click(&view.window, find(tiles.at(0), "tilePopOut"));
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.last().first().toString(), QStringLiteral("id-ws-alpha"));
+    QVERIFY(!view.controller(tiles.at(0))->watching());
+    testsupport::click(&view.window, find(tiles.at(4), "tilePicture"));
+    QCOMPARE(opened.size(), 2);
+
+    // Equal grid: the same tiles, equal columns.
+    testsupport::click(&view.window, find(view.root.get(), "equalGrid"));
+    QCOMPARE(wall->layout(), QStringLiteral("auto"));
+    QCOMPARE(view.tiles().size(), 5);
+    QVERIFY(!view.tiles().at(0)->property("big").toBool());
+    // Delta's session survived the layout change.
+    QVERIFY(view.controller(view.tiles().at(2))->watching());
+}
+
+void TestLiveWallView::changingPageEndsTheSessionsOfTilesThatLeave()
+{
+    Wall view(wallFleet());
+    QVERIFY(view.root);
+    QVERIFY(view.watch(view.tiles().at(0)));
+    QVERIFY(view.watch(view.tiles().at(3)));
+
+    testsupport::click(&view.window, find(view.root.get(), "pageNext"));
+    QCOMPARE(find(view.root.get(), "pageRange")->property("text").toString(),
+             QStringLiteral("6–7 of 7"));
+    QTRY_COMPARE(view.tiles().size(), 2);
+    QCOMPARE(view.wall()->layout(), QStringLiteral("auto"));
+    QVERIFY(!find(view.root.get(), "pageNext")->isEnabled());
+    QTRY_COMPARE(view.stopReasons("ws-alpha"), QStringList{QStringLiteral("TileClosed")});
+    QTRY_COMPARE(view.stopReasons("ws-foxtrot"), QStringList{QStringLiteral("TileClosed")});
+    QTRY_COMPARE(FakeViewingLink::alive, 0);
+    testsupport::snapshot(&view.window, QStringLiteral("live-wall-page2"));
+
+    // A status push that sends a watching workstation offline stops its session.
+    testsupport::click(&view.window, find(view.root.get(), "pagePrevious"));
+    QVERIFY(view.watch(view.tiles().at(1)));
+    QVERIFY(
+        view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-charlie"}, {"status", "Offline"}}));
+    QTRY_COMPARE(view.stopReasons("ws-charlie"), QStringList{QStringLiteral("TileClosed")});
+    QTRY_COMPARE(FakeViewingLink::alive, 0);
+}
+
+void TestLiveWallView::tabsView()
+{
+    LocalStore::instance().setValue(wall::openTabsKey,
+                                    QStringLiteral(R"(["id-ws-delta","id-gone","id-ws-bravo"])"));
+    Wall view(wallFleet());
+    QVERIFY(view.root);
+    testsupport::click(&view.window, find(view.root.get(), "viewSwitch-tabs"));
+    QCOMPARE(view.wall()->view(), QStringLiteral("tabs"));
+    QVERIFY(!find(view.root.get(), "pager")->isVisible());
+    QVERIFY(!find(view.root.get(), "pageSizes")->isVisible());
+    QCOMPARE(LocalStore::instance().value(wall::openTabsKey),
+             QStringLiteral(R"(["id-ws-delta","id-ws-bravo"])"));
+    QTRY_COMPARE(findAll(view.root.get(), "tabChip").size(), 2);
+    QQuickItem *tile = find(view.root.get(), "tabTile");
+    QVERIFY(tile);
+    QCOMPARE(tile->property("vmId").toString(), QStringLiteral("id-ws-delta"));
+    QVERIFY(tile->property("big").toBool());
+
+    // The big tile is at most 1,100 px wide.
+    QVERIFY(view.watch(tile));
+    QPointer<FakeViewingLink> deltaLink = FakeViewingLink::made.last();
+
+    testsupport::click(&view.window, find(view.root.get(), "openVmButton"));
+    QVERIFY(view.wall()->openMenuOpen());
+    // The menu opens in the window's popup layer.
+    QTRY_COMPARE(findAll(view.window.contentItem(), "openVmEntry").size(), 5);
+    testsupport::snapshot(&view.window, QStringLiteral("live-wall-tabs-menu"));
+    view.wall()->openTab(QStringLiteral("id-ws-golf"));
+    QVERIFY(!view.wall()->openMenuOpen());
+    QCOMPARE(view.wall()->activeTabId(), QStringLiteral("id-ws-golf"));
+    // The tab's tile is a new one: delta's session ended with its tile.
+    QTRY_COMPARE(view.stopReasons("ws-delta"), QStringList{QStringLiteral("TileClosed")});
+    QTRY_VERIFY(!deltaLink);
+    QTRY_COMPARE(find(view.root.get(), "tabTile")->property("vmId").toString(),
+                 QStringLiteral("id-ws-golf"));
+    QVERIFY(find(view.root.get(), "tabTile")->width() <= 1100);
+    QCOMPARE(LocalStore::instance().value(wall::openTabsKey),
+             QStringLiteral(R"(["id-ws-delta","id-ws-bravo","id-ws-golf"])"));
+    testsupport::snapshot(&view.window, QStringLiteral("live-wall-tabs"));
+
+    // Closing every tab leaves the empty texts.
+    while (QQuickItem *close = findShown(view.root.get(), "tabClose"))
+        testsupport::click(&view.window, close);
+    QVERIFY(view.wall()->openTabIds().isEmpty());
+    QVERIFY(findShown(view.root.get(), "tabsEmpty"));
+    const QStringList texts = visibleTexts(view.root.get());
+    QVERIFY(texts.contains(QStringLiteral("No VMs open")));
+    QVERIFY(texts.contains(QStringLiteral("Use “Open VM” to add machines as tabs.")));
+    QVERIFY(!find(view.root.get(), "tabTile"));
+    LocalStore::instance().remove(wall::openTabsKey);
+}
+
+void TestLiveWallView::leavingThePageStopsEveryTileSession()
+{
+    {
+        Wall view(wallFleet());
+        QVERIFY(view.root);
+        const QList<QQuickItem *> tiles = view.tiles();
+        QVERIFY(view.watch(tiles.at(0)));
+        QVERIFY(view.watch(tiles.at(2)));
+        QVERIFY(view.watch(tiles.at(3)));
+        QCOMPARE(FakeViewingLink::alive, 3);
+
+        // Another view first: the grid's tiles go.
+        view.wall()->setView(QStringLiteral("tabs"));
+        QTRY_COMPARE(view.stopReasons("ws-alpha"), QStringList{QStringLiteral("TileClosed")});
+        QTRY_COMPARE(FakeViewingLink::alive, 0);
+        view.wall()->setView(QStringLiteral("grid"));
+        QTRY_COMPARE(view.tiles().size(), 5);
+        QVERIFY(view.watch(view.tiles().at(1)));
+        QVERIFY(view.watch(view.tiles().at(3)));
+
+        // Then the section: the page goes away with its tiles.
+        view.root.reset();
+        QTRY_COMPARE(view.stopReasons("ws-charlie"), QStringList{QStringLiteral("TileClosed")});
+        QTRY_COMPARE(view.stopReasons("ws-foxtrot"),
+                     (QStringList{QStringLiteral("TileClosed"), QStringLiteral("TileClosed")}));
+        QTRY_COMPARE(FakeViewingLink::alive, 0);
+    }
+    for (const QPointer<FakeViewingLink> &link : FakeViewingLink::made)
+        QVERIFY(!link);
+}
+
+void TestLiveWallView::emptyFleet()
+{
+    Wall view({}, {1280, 500});
+    QVERIFY(view.root);
+    QVERIFY(findShown(view.root.get(), "wallEmpty"));
+    QVERIFY(visibleTexts(view.root.get()).contains(QStringLiteral("No VMs registered yet")));
+    QVERIFY(!find(view.root.get(), "pager")->isVisible());
+    testsupport::snapshot(&view.window, QStringLiteral("live-wall-empty"));
+}
+
+QTEST_MAIN(TestLiveWallView)
+#include "tst_live_wall_view.moc"
