@@ -176,6 +176,7 @@ private slots:
     void calls();
     void sessionEndedWhenTheServiceEndsIt_data();
     void sessionEndedWhenTheServiceEndsIt();
+    void theFleetSimulationLeavesAWatchedMachineOnline();
     void presenceCountsViewers();
     void abandonedSessionsEnd();
     void stunAnswersBindingRequests();
@@ -772,7 +773,6 @@ void TestSimViewing::sessionEndedWhenTheServiceEndsIt_data()
     QTest::newRow("test hook") << "hook";
     QTest::newRow("an administrator disconnects it") << "administrator";
     QTest::newRow("the VM goes offline") << "offline";
-    QTest::newRow("the fleet simulation takes the VM away") << "simulation";
 }
 
 void TestSimViewing::sessionEndedWhenTheServiceEndsIt()
@@ -796,13 +796,6 @@ void TestSimViewing::sessionEndedWhenTheServiceEndsIt()
         const SimReply r = m_client->post(QStringLiteral("/api/test-hooks/vms/%1/status").arg(vm),
                                           {{"status", "Offline"}}, bearer(login(blake)));
         QCOMPARE(r.status, 200);
-    } else {
-        // Steps until the simulation moves this machine off Online.
-        for (int i = 0; i < 200 && c->targets().count("SessionEnded") == 0; ++i) {
-            m_server->clock().advance(4);
-            m_server->fleetSimulation().step();
-            QCoreApplication::processEvents();
-        }
     }
     QTRY_COMPARE(c->targets().count("SessionEnded"), 1);
     QCOMPARE(m_server->viewingAgents().mediaAlive(), 0);
@@ -811,6 +804,25 @@ void TestSimViewing::sessionEndedWhenTheServiceEndsIt()
                  .toInt(),
              0);
     QVERIFY(c->call("SendOffer", {t.id(), "offer"}).endsWith("The viewing session has ended."));
+}
+
+void TestSimViewing::theFleetSimulationLeavesAWatchedMachineOnline()
+{
+    auto [t, c] = joined(blake, "VM-0041");
+    QCOMPARE(c->call("SendOffer", {t.id(), "offer"}), "ok");
+    const QString vm = vmId("VM-0041");
+    // Enough steps for the status cycle and the heartbeat silence to reach every machine.
+    for (int i = 0; i < 200; ++i) {
+        m_server->clock().advance(4);
+        m_server->fleetSimulation().step();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(c->targets().count("SessionEnded"), 0);
+    QCOMPARE(m_server->viewingAgents().mediaAlive(), 1);
+    QCOMPARE(m_client->get(QStringLiteral("/api/vms/%1/presence").arg(vm), bearer(login(blake)))
+                 .json.value("activeViewerCount")
+                 .toInt(),
+             1);
 }
 
 void TestSimViewing::presenceCountsViewers()
