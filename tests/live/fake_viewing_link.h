@@ -27,9 +27,9 @@ public:
         QString failure; // empty: success
     };
 
-    FakeViewingLink(viewing::StreamTicket ticket, ViewingLink::Options options)
-        : ticket(std::move(ticket))
-        , options(options)
+    FakeViewingLink(viewing::StreamTicket forTicket, ViewingLink::Options withOptions)
+        : ticket(std::move(forTicket))
+        , options(withOptions)
     {}
 
     viewing::StreamTicket ticket;

@@ -203,7 +203,8 @@ void TestViewerController::quality()
     viewer.controller->chooseQuality(QStringLiteral("Low"));
     QTRY_COMPARE(viewer.controller->qualityError(), QStringLiteral("Not streaming yet."));
 
-    QTRY_COMPARE(viewer.service.server.release("/api/vms/vm-1/stream-ticket"), 1);
+    QTRY_COMPARE(viewer.service.server.heldCount("/api/vms/vm-1/stream-ticket"), 1);
+    QCOMPARE(viewer.service.server.release("/api/vms/vm-1/stream-ticket"), 1);
     QTRY_COMPARE(viewer.controller->quality(), QStringLiteral("High"));
     QCOMPARE(viewer.controller->appliedQualityText(), QStringLiteral("1920x1080 @ 30fps"));
     // The first ticket is asked for without display and quality.
@@ -539,7 +540,8 @@ void TestViewerController::newTicketClearsTheSession()
     if (link)
         link->connectMedia();
     QCOMPARE(viewer.controller->mediaState(), QStringLiteral("idle"));
-    QTRY_COMPARE(viewer.service.server.release("/api/vms/vm-1/stream-ticket"), 1);
+    QTRY_COMPARE(viewer.service.server.heldCount("/api/vms/vm-1/stream-ticket"), 1);
+    QCOMPARE(viewer.service.server.release("/api/vms/vm-1/stream-ticket"), 1);
     QTRY_COMPARE(viewer.links.count(), 2);
 }
 
@@ -639,7 +641,8 @@ void TestViewerController::sessionDuration()
     QTest::qWait(40);
     // Not counted while not authorised.
     QCOMPARE(viewer.controller->durationText(), QStringLiteral("00:00"));
-    QTRY_COMPARE(viewer.service.server.release("/api/vms/vm-1/stream-ticket"), 1);
+    QTRY_COMPARE(viewer.service.server.heldCount("/api/vms/vm-1/stream-ticket"), 1);
+    QCOMPARE(viewer.service.server.release("/api/vms/vm-1/stream-ticket"), 1);
     QTRY_COMPARE(viewer.controller->durationText(), QStringLiteral("00:05"));
     // Counted from the moment the window opened.
     now += 3720000;

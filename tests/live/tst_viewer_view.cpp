@@ -5,6 +5,7 @@
 #include "viewer_controller.h"
 #include "viewer_service.h"
 #include "viewer_windows.h"
+#include "viewing/session_controller.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,6 +57,12 @@ struct Viewers
     QStringList texts() const { return visibleTexts(root()); }
 };
 
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
 } // namespace
 
 class TestViewerView : public QObject
@@ -93,6 +100,7 @@ void TestViewerView::requestingAndDenied()
     QVERIFY(!viewers.texts().contains(QStringLiteral("LIVE")));
     testsupport::snapshot(viewers.window(), QStringLiteral("viewer-requesting"));
 
+    QTRY_COMPARE(viewers.service.server.heldCount("/api/vms/vm-1/stream-ticket"), 1);
     viewers.service.server.release("/api/vms/vm-1/stream-ticket");
     QTRY_VERIFY(viewers.texts().contains(QStringLiteral("Not authorized")));
     QVERIFY(viewers.texts().contains(QStringLiteral("Live viewing is off for this VM.")));
@@ -195,18 +203,20 @@ void TestViewerView::chatPanel()
     FakeViewingLink *link = viewers.links.last();
     testsupport::click(viewers.window(), find(viewers.root(), "viewerChatOpen"));
     QTRY_VERIFY(viewers.texts().contains(QStringLiteral("Chat with employee")));
-    QVERIFY(viewers.texts().contains(QStringLiteral("Waiting for the stream…")));
+    QQuickItem *field = find(viewers.root(), "viewerChatField");
+    QCOMPARE(field->property("placeholderText").toString(),
+             QStringLiteral("Waiting for the stream…"));
+    QVERIFY(!field->isEnabled());
     QVERIFY(viewers.texts().contains(
         QStringLiteral("No messages yet. The employee sees a chat window on their machine — "
                        "anything you send appears there, and their replies show up here.")));
 
     link->connectMedia();
-    QTRY_VERIFY(viewers.texts().contains(QStringLiteral("Type a message…")));
-    QQuickItem *field = find(viewers.root(), "viewerChatField");
+    QTRY_COMPARE(field->property("placeholderText").toString(), QStringLiteral("Type a message…"));
     field->forceActiveFocus();
-    QTest::keyClicks(viewers.window(), QStringLiteral("Hello"));
+    typeText(viewers.window(), QStringLiteral("Hello"));
     QTest::keyClick(viewers.window(), Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(viewers.window(), QStringLiteral("there"));
+    typeText(viewers.window(), QStringLiteral("there"));
     QCOMPARE(controller->chatDraft(), QStringLiteral("Hello\nthere"));
     QTest::keyClick(viewers.window(), Qt::Key_Return);
     QTRY_COMPARE(link->sentChats, QStringList{QStringLiteral("Hello\nthere")});
@@ -214,10 +224,16 @@ void TestViewerView::chatPanel()
     emit link->chatMessage(QStringLiteral("Got it, thanks!"));
     QTRY_VERIFY(viewers.texts().contains(QStringLiteral("Got it, thanks!")));
     link->chatFailure = QStringLiteral("Message could not be sent.");
-    QTest::keyClicks(viewers.window(), QStringLiteral("One more"));
+    typeText(viewers.window(), QStringLiteral("One more"));
     QTest::keyClick(viewers.window(), Qt::Key_Return);
     QTRY_VERIFY(viewers.texts().contains(QStringLiteral("Message could not be sent.")));
     testsupport::snapshot(viewers.window(), QStringLiteral("viewer-chat"));
+    // A narrow window: the bar wraps instead of running under the corners.
+    viewers.window()->resize(800, 560);
+    QTRY_COMPARE(viewers.root()->width(), 800.0);
+    QQuickItem *bar = find(viewers.root(), "viewerControlBar");
+    QTRY_VERIFY(bar->width() <= 800 - 32);
+    testsupport::snapshot(viewers.window(), QStringLiteral("viewer-chat-narrow"));
 
     testsupport::click(viewers.window(), find(viewers.root(), "viewerChatClose"));
     emit link->chatMessage(QStringLiteral("Hello?"));

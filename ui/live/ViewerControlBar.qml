@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import VeltraTeam.Design
 import VeltraTeam.Live
 
@@ -9,9 +8,25 @@ Rectangle {
     id: root
 
     required property ViewerController controller
+    // The widest the bar may be; its controls wrap onto more lines beyond it.
+    property real maximumWidth: 100000
 
-    implicitWidth: row.implicitWidth + 2 * Theme.spacingMd
-    implicitHeight: row.implicitHeight + 2 * Theme.spacingSm
+    // The width of all controls on one line.
+    readonly property real _lineWidth: {
+        let sum = 0
+        let shown = 0
+        for (let i = 0; i < row.children.length; ++i) {
+            const item = row.children[i]
+            if (item.visible && item.width > 0) {
+                sum += item.width
+                ++shown
+            }
+        }
+        return sum + Math.max(0, shown - 1) * row.spacing
+    }
+
+    width: Math.min(maximumWidth, _lineWidth + 2 * Theme.spacingMd)
+    height: row.height + 2 * Theme.spacingSm
     radius: Theme.radiusLg
     color: Theme.panel
     border.width: 1
@@ -55,29 +70,33 @@ Rectangle {
         }
     }
 
-    RowLayout {
+    Flow {
         id: row
         anchors.centerIn: parent
+        width: root.width - 2 * Theme.spacingMd
         spacing: Theme.spacingSm
 
         // 1. Who is shown.
-        ColumnLayout {
-            Layout.maximumWidth: 180
-            Layout.rightMargin: Theme.spacingSm
+        Column {
+            width: Math.min(160, Math.max(headline.implicitWidth, machine.implicitWidth)) + 6
+            height: Theme.controlHeightSmall
             spacing: 0
 
             Label {
+                id: headline
                 objectName: "viewerHeadline"
-                Layout.maximumWidth: 180
+                width: parent.width - 6
                 text: root.controller.headline
                 font.weight: Font.DemiBold
+                font.pixelSize: Theme.fontSizeSmall
             }
             Label {
+                id: machine
                 objectName: "viewerMachine"
-                Layout.maximumWidth: 180
+                width: parent.width - 6
                 text: root.controller.vmName
                 color: Theme.textMuted
-                font.pixelSize: Theme.fontSizeSmall
+                font.pixelSize: Theme.fontSizeCaption
             }
         }
 
@@ -195,8 +214,9 @@ Rectangle {
 
         // 10. The connection.
         Row {
-            Layout.leftMargin: Theme.spacingSm
-            Layout.rightMargin: Theme.spacingSm
+            height: Theme.controlHeightSmall
+            leftPadding: Theme.spacingXs
+            rightPadding: Theme.spacingXs
             spacing: 6
 
             Rectangle {

@@ -18,11 +18,11 @@ Item {
     VideoOutput {
         id: video
         objectName: "viewerVideo"
-        readonly property bool native: root.controller.fitMode === "native"
+        readonly property bool oneToOne: root.controller.fitMode === "native"
                                        && root.videoSize.width > 0 && root.videoSize.height > 0
         anchors.centerIn: parent
-        width: native ? root.videoSize.width : root.width
-        height: native ? root.videoSize.height : root.height
+        width: oneToOne ? root.videoSize.width : root.width
+        height: oneToOne ? root.videoSize.height : root.height
         fillMode: VideoOutput.PreserveAspectFit
         visible: root.stage === "video"
     }

@@ -18,7 +18,7 @@ Window {
     color: "#05070c"
 
     Component.onCompleted: controller.captureKeysOf(root)
-    onVisibilityChanged: controller.fullScreen = visibility === Window.FullScreen
+    onVisibilityChanged: controller.fullScreen = root.visibility === Window.FullScreen
 
     Connections {
         target: root.controller
@@ -187,24 +187,25 @@ Window {
             controller: root.controller
         }
 
-        // Bottom left: the voice call.
+        // Bottom left, above the bar: the voice call.
         ViewerCallControl {
             objectName: "viewerCall"
             anchors.left: parent.left
             anchors.bottom: parent.bottom
             anchors.margins: Theme.spacingLg
+            anchors.bottomMargin: bar.height + 2 * Theme.spacingLg
             visible: root.controller.callAvailable
             controller: root.controller
         }
 
-        // Bottom right: the chat.
+        // Bottom right, above the bar: the chat.
         ViewerChatPanel {
             objectName: "viewerChat"
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: Theme.spacingLg
-            anchors.bottomMargin: root.controller.chatOpen ? bar.height + 2 * Theme.spacingLg
-                                                           : Theme.spacingLg
+            anchors.bottomMargin: bar.height + 2 * Theme.spacingLg
+            height: Math.min(implicitHeight, parent.height - bar.height - 3 * Theme.spacingLg - 56)
             visible: root.controller.chatAvailable
             controller: root.controller
         }
@@ -216,6 +217,7 @@ Window {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
             anchors.bottomMargin: Theme.spacingLg
+            maximumWidth: parent.width - 2 * Theme.spacingLg
             controller: root.controller
             opacity: root.controller.controlBarShown ? 1 : 0
             visible: opacity > 0

@@ -17,6 +17,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVideoSink>
+#include <QWindow>
 
 #include <QCoro/QCoroTask>
 
@@ -26,7 +27,6 @@
 #include <optional>
 
 class ApiClient;
-class QWindow;
 class SessionController;
 
 // The viewers of the process tell each other which workstation they show, so that the newest

@@ -1,7 +1,9 @@
 #include "viewer_windows.h"
 
+#include "api_client.h"
 #include "viewer_controller.h"
 
+#include <QEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -18,6 +20,11 @@ ViewerWindows::ViewerWindows(QQmlEngine *engine, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
 {}
+
+void ViewerWindows::setApiClient(ApiClient *api)
+{
+    m_api = api;
+}
 
 ViewerWindows::~ViewerWindows()
 {
@@ -75,11 +82,7 @@ ViewerController *ViewerWindows::open(const QString &vmId, const QString &vmName
         if (guard)
             close(guard);
     });
-    // The user closed the window (its close button, the window manager).
-    connect(window, &QQuickWindow::closing, this, [this, guard] {
-        if (guard)
-            close(guard);
-    });
+    window->installEventFilter(this);
 
     window->show();
     emit countChanged();
@@ -88,7 +91,7 @@ ViewerController *ViewerWindows::open(const QString &vmId, const QString &vmName
     return controller;
 }
 
-void ViewerWindows::close(ViewerController *controller)
+void ViewerWindows::close(ViewerController *controller, bool closing)
 {
     const auto found =
         std::find_if(m_viewers.begin(), m_viewers.end(),
@@ -101,12 +104,26 @@ void ViewerWindows::close(ViewerController *controller)
     controller->windowClosing();
     disconnect(controller, nullptr, this, nullptr);
     if (viewer.window) {
-        disconnect(viewer.window, nullptr, this, nullptr);
-        viewer.window->close();
+        viewer.window->removeEventFilter(this);
+        if (!closing)
+            viewer.window->close();
         // Possibly inside the window's own closing signal: deleted once it returns.
         viewer.window->deleteLater();
     }
     emit countChanged();
+}
+
+bool ViewerWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close) {
+        for (const Viewer &viewer : std::as_const(m_viewers)) {
+            if (viewer.window == watched && viewer.controller) {
+                close(viewer.controller, true);
+                break;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ViewerWindows::closeAll()

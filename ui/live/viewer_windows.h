@@ -24,7 +24,7 @@ public:
     ~ViewerWindows() override;
 
     // Tests talk to their own service; the default is the process's API client.
-    void setApiClient(ApiClient *api) { m_api = api; }
+    void setApiClient(ApiClient *api);
 
     // Opens and shows a viewer window of the workstation. `vmName` defaults to "this VM".
     // Nothing happens without an id; answers the window's controller.
@@ -40,6 +40,10 @@ public:
 signals:
     void countChanged();
 
+protected:
+    // The user closes a window (its close button, the window manager).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Viewer
     {
@@ -47,7 +51,8 @@ private:
         QPointer<ViewerController> controller;
     };
 
-    void close(ViewerController *controller);
+    // `closing`: the window is already closing (its close event is under way).
+    void close(ViewerController *controller, bool closing = false);
 
     QQmlEngine *m_engine;
     QPointer<ApiClient> m_api;
