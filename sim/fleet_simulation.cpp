@@ -1,5 +1,6 @@
 #include "fleet_simulation.h"
 
+#include "agent/viewing_agents.h"
 #include "db/database.h"
 #include "hub/monitor_hub.h"
 #include "model/fleet.h"
@@ -247,6 +248,8 @@ int FleetSimulation::step()
         if (next == u"Online")
             m_silent.remove(m.id); // heard again
         fleet.setStatus(m.id, next, seen);
+        if (m_ctx.viewing)
+            m_ctx.viewing->machineStatusChanged(m.id, next);
         QJsonObject change{{QStringLiteral("id"), m.id}, {QStringLiteral("status"), next}};
         if (seen.isValid())
             change.insert(QStringLiteral("lastSeenUtc"), isoUtc(seen));
@@ -337,6 +340,8 @@ int FleetSimulation::heartbeat(const QDateTime &now)
         if (next.isEmpty())
             continue;
         fleet.setStatus(m.id, next, QDateTime());
+        if (m_ctx.viewing)
+            m_ctx.viewing->machineStatusChanged(m.id, next);
         if (m_ctx.hub)
             published += m_ctx.hub->publishVmStatusChanged(
                              m.organizationId, QJsonObject{{QStringLiteral("id"), m.id},

@@ -2,10 +2,11 @@
 
 #include "db/database.h"
 #include "sim_server.h"
+#include "webrtc_agent_media.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -38,7 +39,11 @@ int positiveInt(const QCommandLineParser &parser, const QCommandLineOption &opti
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The simulated agents paint their desktops with fonts, which takes a GUI application; the
+    // service shows no window, so it needs no display either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltrateam-sim"));
     qSetMessagePattern(QStringLiteral("%{time hh:mm:ss.zzz} %{if-warning}warning: %{endif}"
                                       "%{if-critical}error: %{endif}%{message}"));
@@ -147,6 +152,8 @@ int main(int argc, char *argv[])
     } catch (const sim::DbError &e) {
         fail(QString::fromLocal8Bit(e.what()));
     }
+    // The simulated agents answer viewing sessions over WebRTC.
+    server->setAgentMediaFactory(sim::WebRtcAgentMedia::factory());
     const quint16 bound = server->listen(static_cast<quint16>(port));
     if (bound == 0) {
         std::fprintf(stderr, "veltrateam-sim: cannot listen on 127.0.0.1:%u\n", port);

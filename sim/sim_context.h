@@ -14,6 +14,7 @@ class Outbox;
 class RateLimiter;
 class SessionService;
 class SimClock;
+class ViewingAgents;
 struct SimConfig;
 
 // Faults of the media archive endpoints, switched on by tests (see --test-faults).
@@ -44,8 +45,9 @@ struct SimContext
     RateLimiter &adminSignIns;
     RateLimiter &employeeSignIns;
     Outbox &outbox;
-    MonitorHub *hub = nullptr; // set once the server has its hub
-    quint16 port = 0;          // set once the server listens
+    MonitorHub *hub = nullptr;        // set once the server has its hub
+    ViewingAgents *viewing = nullptr; // set with the hub
+    quint16 port = 0;                 // set once the server listens
     MediaFaults mediaFaults;
     MediaJournal mediaJournal;
 

@@ -1,5 +1,6 @@
 #include "sim_server.h"
 
+#include "agent/viewing_agents.h"
 #include "api/api.h"
 #include "auth/crypto.h"
 #include "auth/jwt.h"
@@ -45,6 +46,7 @@ SimServer::SimServer(SimConfig config, QObject *parent)
                                    *m_employeeSignIns,
                                    *m_outbox,
                                    nullptr,
+                                   nullptr,
                                    0,
                                    {},
                                    {}});
@@ -61,11 +63,14 @@ SimServer::SimServer(SimConfig config, QObject *parent)
     installAuditApi(*m_router, *m_context);
     installFleetApi(*m_router, *m_context);
     installActivityApi(*m_router, *m_context);
+    installViewingApi(*m_router, *m_context);
 
     m_http = std::make_unique<QHttpServer>();
     m_hub = std::make_unique<MonitorHub>(*m_sessions);
     m_context->hub = m_hub.get();
     m_hub->install(*m_http, *m_router);
+    m_viewing = std::make_unique<ViewingAgents>(*m_context, *m_hub);
+    m_context->viewing = m_viewing.get();
     if (m_config.testHooks) {
         m_hub->addMethod(
             QStringLiteral("Ping"), 1,
@@ -87,8 +92,15 @@ SimServer::SimServer(SimConfig config, QObject *parent)
 SimServer::~SimServer()
 {
     m_fleetSimulation.reset();
+    m_context->viewing = nullptr;
+    m_viewing.reset();
     // The hub's sockets go before the server that handed them over.
     m_hub.reset();
+}
+
+void SimServer::setAgentMediaFactory(AgentMediaFactory factory)
+{
+    m_viewing->setMediaFactory(std::move(factory));
 }
 
 quint16 SimServer::listen(quint16 port)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/agent_media.h"
 #include "db/seed.h"
 #include "sim_clock.h"
 #include "sim_config.h"
@@ -21,6 +22,7 @@ class RateLimiter;
 class Router;
 class SessionService;
 class FleetSimulation;
+class ViewingAgents;
 struct SimContext;
 
 // The stand-in service: its database, its routes and its HTTP listener on loopback.
@@ -50,6 +52,11 @@ public:
     MonitorHub &hub() { return *m_hub; }
     // The simulated agents' heartbeats; running when the configuration asks for them.
     FleetSimulation &fleetSimulation() { return *m_fleetSimulation; }
+    // The workstation side of live viewing sessions.
+    ViewingAgents &viewingAgents() { return *m_viewing; }
+    // How the simulated agents make the media of a viewing session (WebRTC in the program,
+    // fakes in tests). Without one, the hub refuses offers.
+    void setAgentMediaFactory(AgentMediaFactory factory);
 
 private:
     SimConfig m_config;
@@ -64,6 +71,7 @@ private:
     std::unique_ptr<Router> m_router;
     std::unique_ptr<QHttpServer> m_http;
     std::unique_ptr<MonitorHub> m_hub;
+    std::unique_ptr<ViewingAgents> m_viewing;
     SeedReport m_seedReport;
     std::unique_ptr<FleetSimulation> m_fleetSimulation;
 };

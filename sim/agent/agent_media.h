@@ -29,9 +29,9 @@ public:
         int maxWidth = 0;             // applied quality; 0: the source's own size
         int maxHeight = 0;
         int targetFps = 30;
-        bool systemAudio = false;       // send the machine's audio
-        bool acceptsTalk = false;       // receive the console's talk audio
-        bool remoteControl = false;     // honour the "input" data channel
+        bool systemAudio = false;                  // send the machine's audio
+        bool acceptsTalk = false;                  // receive the console's talk audio
+        bool remoteControl = false;                // honour the "input" data channel
         std::shared_ptr<SyntheticDesktop> desktop; // what the screen shows
     };
 
@@ -47,6 +47,8 @@ public:
     virtual void applyQuality(int maxWidth, int maxHeight, int targetFps) = 0;
     // Ends the media at once; no signal follows.
     virtual void close() = 0;
+    // Pictures of the screen sent so far.
+    virtual qint64 framesSent() const { return 0; }
 
 signals:
     void answerReady(const QString &sdp);

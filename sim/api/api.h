@@ -20,5 +20,7 @@ void installAuditApi(Router &router, SimContext &ctx);
 void installFleetApi(Router &router, SimContext &ctx);
 // Tracked time of the fleet by category.
 void installActivityApi(Router &router, SimContext &ctx);
+// Live viewing sessions: stream tickets, stop, session events, quality, live viewers.
+void installViewingApi(Router &router, SimContext &ctx);
 
 } // namespace sim

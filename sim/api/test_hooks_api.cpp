@@ -3,12 +3,15 @@
 
 #include "api.h"
 
+#include "agent/viewing_agents.h"
+
 #include "http/api_failure.h"
 #include "http/responses.h"
 #include "http/router.h"
 #include "hub/monitor_hub.h"
 #include "model/fleet.h"
 #include "model/service_settings.h"
+#include "model/viewing_sessions.h"
 #include "sim_clock.h"
 #include "sim_context.h"
 
@@ -98,6 +101,96 @@ void installTestHooksApi(Router &router, SimContext &ctx)
     router.add(Router::Method::Post, QStringLiteral("/api/test-hooks/hub/drop"),
                Router::Access::Administrator, [&ctx](ApiRequest &) {
                    return http::json(QJsonObject{{QStringLiteral("dropped"), ctx.hub->dropAll()}});
+               });
+
+    // Sets a workstation's status as its agent would report it ({"status": "Offline"}),
+    // publishes the change and, when it leaves Online, ends its viewing sessions.
+    router.add(
+        Router::Method::Post, QStringLiteral("/api/test-hooks/vms/{id}/status"),
+        Router::Access::Administrator, [&ctx](ApiRequest &r) {
+            const QString status = jsonString(r.jsonBody(), QStringLiteral("status"));
+            static const QStringList statuses = {
+                QStringLiteral("Online"),         QStringLiteral("Connecting"),
+                QStringLiteral("Reconnecting"),   QStringLiteral("AgentStopped"),
+                QStringLiteral("UpdateRequired"), QStringLiteral("Error"),
+                QStringLiteral("Offline")};
+            if (!statuses.contains(status))
+                throw ApiFailure(
+                    ApiFailure::Status::BadRequest,
+                    QStringLiteral("Give a status: %1.").arg(statuses.join(QStringLiteral(", "))),
+                    QStringLiteral("invalid_request"));
+            FleetStore fleet(ctx.db);
+            const QString organizationId = r.requireAdmin().administrator.organizationId;
+            const auto machine = fleet.byId({organizationId}, r.param(QStringLiteral("id")));
+            if (!machine)
+                throw ApiFailure(ApiFailure::Status::NotFound,
+                                 QStringLiteral("Virtual machine not found."));
+            const QDateTime seen = status == u"Online" ? ctx.clock.now() : QDateTime();
+            fleet.setStatus(machine->id, status, seen);
+            QJsonObject change{{QStringLiteral("id"), machine->id},
+                               {QStringLiteral("status"), status}};
+            if (seen.isValid())
+                change.insert(QStringLiteral("lastSeenUtc"), isoUtc(seen));
+            ctx.hub->publishVmStatusChanged(machine->organizationId, change);
+            if (ctx.viewing)
+                ctx.viewing->machineStatusChanged(machine->id, status);
+            return http::json(change);
+        });
+
+    // Viewing sessions, seen from the workstation's side.
+    const auto viewingSession = [&ctx](ApiRequest &r) {
+        const QString id = r.param(QStringLiteral("id"));
+        if (!ctx.viewing || !ctx.viewing->inspect(id))
+            throw ApiFailure(ApiFailure::Status::NotFound,
+                             QStringLiteral("Viewing session not found."));
+        return id;
+    };
+    // The session's state with the input messages and chat lines the agent received.
+    router.add(Router::Method::Get, QStringLiteral("/api/test-hooks/viewing-sessions/{id}"),
+               Router::Access::Administrator, [&ctx, viewingSession](ApiRequest &r) {
+                   return http::json(*ctx.viewing->inspect(viewingSession(r)));
+               });
+    // Ends the session as the service would on its own; the console gets SessionEnded.
+    router.add(
+        Router::Method::Post, QStringLiteral("/api/test-hooks/viewing-sessions/{id}/disconnect"),
+        Router::Access::Administrator, [&ctx, viewingSession](ApiRequest &r) {
+            const bool ended =
+                ctx.viewing->endSession(viewingSession(r), QStringLiteral("TestDisconnect"), true);
+            return http::json(QJsonObject{{QStringLiteral("ended"), ended}});
+        });
+    // The employee declines the next call of the session.
+    router.add(Router::Method::Post,
+               QStringLiteral("/api/test-hooks/viewing-sessions/{id}/call/decline-next"),
+               Router::Access::Administrator, [&ctx, viewingSession](ApiRequest &r) {
+                   if (!ctx.viewing->declineNextCall(viewingSession(r)))
+                       throw ApiFailure(ApiFailure::Status::Conflict,
+                                        QStringLiteral("The viewing session has ended."));
+                   return http::noContent();
+               });
+    // The employee mutes or unmutes the connected call; answers the new flag.
+    router.add(Router::Method::Post,
+               QStringLiteral("/api/test-hooks/viewing-sessions/{id}/call/toggle-mute"),
+               Router::Access::Administrator, [&ctx, viewingSession](ApiRequest &r) {
+                   const auto muted = ctx.viewing->toggleEmployeeMute(viewingSession(r));
+                   if (!muted)
+                       throw ApiFailure(ApiFailure::Status::Conflict,
+                                        QStringLiteral("No call is connected."));
+                   return http::json(QJsonObject{{QStringLiteral("muted"), *muted}});
+               });
+    // The employee hangs up.
+    router.add(Router::Method::Post,
+               QStringLiteral("/api/test-hooks/viewing-sessions/{id}/call/end"),
+               Router::Access::Administrator, [&ctx, viewingSession](ApiRequest &r) {
+                   if (!ctx.viewing->employeeEndsCall(viewingSession(r)))
+                       throw ApiFailure(ApiFailure::Status::Conflict,
+                                        QStringLiteral("No call is ringing or connected."));
+                   return http::noContent();
+               });
+    // How many agent medias are open now.
+    router.add(Router::Method::Get, QStringLiteral("/api/test-hooks/agent-media"),
+               Router::Access::Administrator, [&ctx](ApiRequest &) {
+                   return http::json(QJsonObject{
+                       {QStringLiteral("alive"), ctx.viewing ? ctx.viewing->mediaAlive() : 0}});
                });
 
     // Switches the DNS-filtering module on or off: {"enabled": true|false}.

@@ -10,9 +10,11 @@
 #include "model/administrators.h"
 #include "model/audit_events.h"
 #include "model/employees.h"
+#include "model/fleet.h"
 #include "model/json_values.h"
 #include "model/media_items.h"
 #include "model/service_settings.h"
+#include "model/viewing_sessions.h"
 #include "model/virtual_machines.h"
 #include "sim_clock.h"
 
@@ -257,6 +259,56 @@ void seedDemoMedia(Database &db, const QDateTime &now)
 }
 
 void seedAuditHistory(Database &db, const QDateTime &now);
+
+// What live views of each demo workstation may do. The first two (Jordan's and Morgan's, both
+// online) allow everything; Sam granted audio only; the rest vary, their users' consents as
+// their agents report them.
+void seedDemoLiveAccess(Database &db, const QDateTime &now)
+{
+    ViewingSessionStore store(db);
+    const QList<FleetMachine> all = FleetStore(db).all();
+    const QDateTime granted = now.addDays(-12);
+    const QDateTime never;
+    for (int n = 0; n < all.size(); ++n) {
+        const QString vmId = all.at(n).id;
+        LivePolicy policy;
+        LiveConsents consents;
+        switch (n) {
+        case 0:
+        case 1:
+            policy = {true, true, true, true};
+            consents = {granted, granted, granted};
+            break;
+        case 2:
+            policy = {true, true, true, false};
+            consents = {granted, never, never};
+            break;
+        case 3:
+            policy = {true, true, true, true};
+            break;
+        case 4:
+            policy = {false, true, true, false};
+            consents = {never, granted, never};
+            break;
+        default:
+            policy = {n % 2 == 1, n % 3 == 0, n % 4 != 2, n % 6 == 5};
+            consents = {n % 3 != 2 ? granted : never, n % 2 == 1 ? granted : never,
+                        n % 5 == 0 ? granted : never};
+        }
+        store.setPolicy(vmId, policy);
+        const auto time = [](const QDateTime &t) {
+            return t.isValid() ? QVariant(isoUtc(t)) : QVariant();
+        };
+        const int accounts = db.change(
+            QStringLiteral("UPDATE employees SET audio_consent_utc = ?, "
+                           "remote_control_consent_utc = ?, microphone_consent_utc = ? WHERE "
+                           "virtual_machine_id = ?"),
+            {time(consents.audioUtc), time(consents.remoteControlUtc), time(consents.microphoneUtc),
+             vmId});
+        if (accounts == 0)
+            store.setMachineConsents(vmId, consents);
+    }
+}
 
 void seedDemo(Database &db, const SimConfig &config, const QDateTime &now)
 {
@@ -503,6 +555,7 @@ void seedAuditHistory(Database &db, const QDateTime &now)
     add(dayAt(6, 22, 48), audit::adminLoginFailed, adminId(QStringLiteral("gray")), audit::denied,
         {}, QStringLiteral("account locked"), QStringLiteral("203.0.113.45"));
     seedDemoFleet(db, now);
+    seedDemoLiveAccess(db, now);
     seedDemoActivity(db, now);
 }
 
@@ -551,6 +604,9 @@ SeedReport seedDatabase(Database &db, const SimConfig &config, const SimClock &c
     settingsStore.setFlag(settings::veltraDnsEnabled, config.seed == SeedKind::Demo);
     settingsStore.setValue(settings::heartbeatDegradedSeconds, QStringLiteral("30"));
     settingsStore.setValue(settings::heartbeatOfflineSeconds, QStringLiteral("90"));
+    settingsStore.setValue(settings::streamingDefaultQuality, QStringLiteral("Balanced"));
+    // The demo deployment has recorded its legal sign-off for microphone calls.
+    settingsStore.setFlag(settings::microphoneLegalSignOff, config.seed == SeedKind::Demo);
     db.exec(QStringLiteral("INSERT INTO meta (key, value) VALUES ('seed', ?)"), {storedName});
     tx.commit();
 

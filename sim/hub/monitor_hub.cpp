@@ -181,6 +181,19 @@ int MonitorHub::publish(const QString &organizationId, const QString &target,
     return reached;
 }
 
+bool MonitorHub::sendTo(const QString &connectionId, const QString &target,
+                        const QJsonArray &arguments)
+{
+    const std::shared_ptr<Peer> peer = m_peers.value(connectionId);
+    if (!peer || !peer->handshakeDone || !peer->socket ||
+        peer->socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    send(*peer, {{QStringLiteral("type"), message_type::invocation},
+                 {QStringLiteral("target"), target},
+                 {QStringLiteral("arguments"), arguments}});
+    return true;
+}
+
 int MonitorHub::connectionCount() const
 {
     int count = 0;

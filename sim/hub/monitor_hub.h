@@ -92,6 +92,10 @@ public:
         return publish(organizationId, QStringLiteral("BreakChanged"), {event});
     }
 
+    // Sends an event to one connection. False when that connection is not open (closed, or
+    // still before its handshake).
+    bool sendTo(const QString &connectionId, const QString &target, const QJsonArray &arguments);
+
     // Connections that completed the handshake.
     int connectionCount() const;
     // Ends every connection with a close message (error text may be empty).
@@ -101,6 +105,7 @@ public:
 
 signals:
     void connectionOpened(const QString &connectionId);
+    // A connection that completed its handshake ended, for whatever reason.
     void connectionClosed(const QString &connectionId);
 
 private:

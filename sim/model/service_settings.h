@@ -12,6 +12,11 @@ inline const QString veltraDnsEnabled = QStringLiteral("VeltraDns.Enabled");
 // Seconds of heartbeat silence after which a workstation is marked Reconnecting, and Offline.
 inline const QString heartbeatDegradedSeconds = QStringLiteral("Heartbeat.DegradedSeconds");
 inline const QString heartbeatOfflineSeconds = QStringLiteral("Heartbeat.OfflineSeconds");
+// The quality a live view opens at when the console names none (a quality mode).
+inline const QString streamingDefaultQuality = QStringLiteral("Streaming.DefaultQuality");
+// Whether the deployment recorded the legal sign-off without which no microphone call may
+// open the employee's microphone, whatever the policy and the consents say.
+inline const QString microphoneLegalSignOff = QStringLiteral("Microphone.LegalSignOffRecorded");
 } // namespace settings
 
 // Service-wide settings, one text value per "Area.Name" key.

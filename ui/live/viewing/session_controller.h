@@ -26,7 +26,7 @@ public:
 
     explicit SessionController(QString vmId, QObject *parent = nullptr);
     // Tests talk to their own service; the default is the process's API client.
-    void setApiClient(ApiClient *api) { m_api = api; }
+    void setApiClient(ApiClient *api);
 
     QString vmId() const { return m_vmId; }
     TicketState ticketState() const { return m_state; }

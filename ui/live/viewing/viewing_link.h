@@ -32,6 +32,9 @@ public:
         bool talk = false;
         // Remote audio is not played (live tiles).
         bool muted = false;
+        // Decoded pictures are handed to the video sink. Off, they are only counted (the bare
+        // receive pipeline benchmarks compare with).
+        bool presentVideo = true;
     };
 
     using QObject::QObject;
@@ -95,8 +98,8 @@ signals:
 };
 
 // Makes a link for a ticket. The default makes WebRtcSessionLink; tests replace it.
-using LinkFactory = std::function<std::unique_ptr<ViewingLink>(const viewing::StreamTicket &ticket,
-                                                               const ViewingLink::Options &options)>;
+using LinkFactory = std::function<std::unique_ptr<ViewingLink>(
+    const viewing::StreamTicket &ticket, const ViewingLink::Options &options)>;
 
 namespace viewing {
 // The process's factory (WebRtcSessionLink unless replaced) and its replacement (an empty

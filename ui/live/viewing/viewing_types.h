@@ -68,8 +68,8 @@ struct StreamTicket
 // One ICE server as the ticket gives it, after selection.
 struct IceServer
 {
-    QString url;        // "stun:host:port", "turn:host:port?transport=udp", "turns:…"
-    QString username;   // both empty, or both set
+    QString url;      // "stun:host:port", "turn:host:port?transport=udp", "turns:…"
+    QString username; // both empty, or both set
     QString credential;
     bool operator==(const IceServer &) const = default;
 };

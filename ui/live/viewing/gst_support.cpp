@@ -1,0 +1,54 @@
+#include "gst_support.h"
+
+#include <QThreadPool>
+
+#include <stdexcept>
+
+namespace gstx {
+
+namespace {
+std::atomic<int> s_livePipelines{0};
+} // namespace
+
+void ensureInitialized()
+{
+    static const bool ok = [] {
+        GError *error = nullptr;
+        const bool started = gst_init_check(nullptr, nullptr, &error);
+        if (error)
+            g_error_free(error);
+        return started;
+    }();
+    if (!ok)
+        throw std::runtime_error("GStreamer could not be initialised");
+}
+
+int livePipelines()
+{
+    return s_livePipelines.load();
+}
+
+void trackPipeline()
+{
+    ++s_livePipelines;
+}
+
+void tearDown(GstElement *pipeline, std::shared_ptr<void> keepAlive)
+{
+    QThreadPool::globalInstance()->start([pipeline, keepAlive = std::move(keepAlive)]() mutable {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        keepAlive.reset();
+        --s_livePipelines;
+    });
+}
+
+QString sdpText(const GstSDPMessage *sdp)
+{
+    gchar *text = gst_sdp_message_as_text(sdp);
+    const QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+} // namespace gstx

@@ -1,0 +1,126 @@
+#include "session_controller.h"
+
+#include "api_client.h"
+#include "errors.h"
+#include "viewing_api.h"
+
+#include <utility>
+
+namespace {
+
+const QString ticketFailure = QStringLiteral("Not authorized to view this VM.");
+const QString notStreaming = QStringLiteral("Not streaming yet.");
+
+// Sends a stop and forgets about it: callers never learn whether it arrived.
+QCoro::Task<> stopQuietly(QPointer<ApiClient> api, QString sessionId, QString reason)
+{
+    if (!api)
+        co_return;
+    try {
+        QCoro::Task<> stop = viewing::stopSession(*api, sessionId, reason);
+        co_await std::move(stop);
+    } catch (const UserError &) {
+        // A failed stop is ignored: the service ends abandoned sessions by itself.
+    }
+}
+
+} // namespace
+
+SessionController::SessionController(QString vmId, QObject *parent)
+    : QObject(parent)
+    , m_vmId(std::move(vmId))
+{}
+
+void SessionController::setApiClient(ApiClient *api)
+{
+    m_api = api;
+}
+
+ApiClient *SessionController::api() const
+{
+    return m_api ? m_api.data() : ApiClient::instance();
+}
+
+QCoro::Task<> SessionController::requestTicket(std::optional<QString> displayId,
+                                               std::optional<QString> qualityMode)
+{
+    if (m_vmId.isEmpty())
+        co_return;
+    const quint64 generation = ++m_requestGeneration;
+    const QPointer<SessionController> self(this);
+
+    // Leaving `authorized` drops the ticket; the current session id stays until a new ticket
+    // replaces it, so events can still be recorded on the session being left.
+    const bool hadTicket = m_ticket.has_value();
+    m_ticket.reset();
+    m_error.clear();
+    m_state = TicketState::Requesting;
+    if (hadTicket)
+        emit ticketChanged();
+    emit ticketStateChanged();
+
+    std::optional<viewing::StreamTicket> ticket;
+    QString failure;
+    try {
+        QCoro::Task<viewing::StreamTicket> request =
+            viewing::requestTicket(*api(), m_vmId, std::move(displayId), std::move(qualityMode));
+        ticket = co_await std::move(request);
+    } catch (const UserError &error) {
+        failure = error.message();
+    }
+    if (!self || generation != m_requestGeneration)
+        co_return;
+
+    if (ticket) {
+        m_currentSessionId = ticket->viewingSessionId;
+        m_ticket = std::move(ticket);
+        m_state = TicketState::Authorized;
+        emit ticketChanged();
+    } else {
+        m_error = failure.trimmed().isEmpty() ? ticketFailure : failure;
+        m_state = TicketState::Denied;
+    }
+    emit ticketStateChanged();
+}
+
+void SessionController::stop(const QString &reason)
+{
+    if (m_currentSessionId.isEmpty())
+        return;
+    const QString sessionId = std::exchange(m_currentSessionId, QString());
+    stopQuietly(api(), sessionId, reason);
+}
+
+void SessionController::stopOnClose(const QString &reason)
+{
+    if (m_currentSessionId.isEmpty())
+        return;
+    const QString sessionId = std::exchange(m_currentSessionId, QString());
+    if (ApiClient *client = api())
+        client->sendViewingSessionStop(sessionId, reason);
+}
+
+void SessionController::forgetSession()
+{
+    m_currentSessionId.clear();
+}
+
+void SessionController::recordEvent(const QString &eventType, std::optional<QJsonObject> metadata)
+{
+    if (m_currentSessionId.isEmpty())
+        return;
+    ApiClient *client = api();
+    if (!client)
+        return;
+    // Never throws; a failure is a warning only.
+    viewing::recordSessionEvent(*client, m_currentSessionId, eventType, std::move(metadata));
+}
+
+QCoro::Task<viewing::AppliedQuality> SessionController::changeQuality(QString qualityMode)
+{
+    if (m_currentSessionId.isEmpty())
+        throw UserError(notStreaming);
+    QCoro::Task<viewing::AppliedQuality> change =
+        viewing::changeSessionQuality(*api(), m_currentSessionId, std::move(qualityMode));
+    co_return co_await std::move(change);
+}
