@@ -105,7 +105,9 @@ public:
     }
     QCoro::Task<std::optional<viewing::LinkStatsReading>> readStats() override
     {
-        co_return nextStats;
+        // A copy: QCoro moves from what co_return names.
+        std::optional<viewing::LinkStatsReading> reading = nextStats;
+        co_return reading;
     }
 
     // The media flows: the stream arrives and, with remote control, the channel opens.
