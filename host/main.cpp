@@ -12,6 +12,7 @@
 #include "desktop_bridge.h"
 #include "host_window.h"
 #include "live_state.h"
+#include "live_view_launcher.h"
 #include "media_archive_sync.h"
 #include "platform/platform.h"
 #include "service_address.h"
@@ -19,6 +20,7 @@
 #include "single_instance.h"
 #include "sso_browser.h"
 #include "stored_settings.h"
+#include "viewer_windows.h"
 
 #include <QApplication>
 #include <QNetworkCookie>
@@ -150,6 +152,26 @@ int main(int argc, char *argv[])
             qCritical("%s", qPrintable(error.toString()));
         qFatal("the user interface could not be loaded");
     }
+
+    // Live views: each workstation's viewer is a window of its own (a newer one of the same
+    // workstation replaces the older). They close, and their sessions stop, at sign-out.
+    ViewerWindows viewers(&engine);
+    QObject::connect(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested, &viewers,
+                     [&viewers, &live](const QString &vmId) {
+                         const QVariantMap entry = live.fleet()->get(live.fleet()->indexOfId(vmId));
+                         viewers.open(vmId, entry.value(QStringLiteral("vm")).toString(),
+                                      entry.value(QStringLiteral("employee")).toString());
+                     });
+    // While signing out the access token is still held, so the sessions' stops carry it.
+    QObject::connect(&state, &AppState::signingOutChanged, &viewers, [&state, &viewers] {
+        if (state.signingOut())
+            viewers.closeAll();
+    });
+    // (The shell outlives the viewers and stops its feeds once more when it goes.)
+    shell.addFeed({}, [viewers = QPointer<ViewerWindows>(&viewers)] {
+        if (viewers)
+            viewers->closeAll();
+    });
 
     HostWindow host(&window, archiveState, [](int code) { QCoreApplication::exit(code); });
     QObject::connect(&instance, &SingleInstance::secondLaunch, &host, &HostWindow::bringToFront);

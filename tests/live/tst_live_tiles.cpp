@@ -1,6 +1,6 @@
 #include "api_client.h"
 #include "fake_http_server.h"
-#include "fake_viewing_link.h"
+#include "fake_tile_link.h"
 #include "live_tile_controller.h"
 
 #include <QJsonDocument>
@@ -47,12 +47,12 @@ struct Tile
     {
         // Let a session that is ending reach the service before the client goes.
         tile.reset();
-        (void)QTest::qWaitFor([] { return FakeViewingLink::alive == 0; }, 3000);
+        (void)QTest::qWaitFor([] { return FakeTileLink::alive == 0; }, 3000);
     }
 
-    FakeViewingLink *link() const
+    FakeTileLink *link() const
     {
-        return FakeViewingLink::made.isEmpty() ? nullptr : FakeViewingLink::made.last().data();
+        return FakeTileLink::made.isEmpty() ? nullptr : FakeTileLink::made.last().data();
     }
 
     // Start viewing until the stream is up.
@@ -82,8 +82,8 @@ class TestLiveTiles : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { FakeViewingLink::install(); }
-    void cleanup() { FakeViewingLink::uninstall(); }
+    void init() { FakeTileLink::install(); }
+    void cleanup() { FakeTileLink::uninstall(); }
 
     void watchingOpensAViewOnlyMutedLink();
     void nothingStartsUnlessConnected();
@@ -137,7 +137,7 @@ void TestLiveTiles::nothingStartsUnlessConnected()
     QVERIFY(!t.tile->watching());
     QTest::qWait(50);
     QCOMPARE(t.server.requestCount(ticketPath), 0);
-    QVERIFY(FakeViewingLink::made.isEmpty());
+    QVERIFY(FakeTileLink::made.isEmpty());
 }
 
 void TestLiveTiles::offlineWorkstationStopsWithTileClosed()
@@ -146,7 +146,7 @@ void TestLiveTiles::offlineWorkstationStopsWithTileClosed()
     // The stop's answer is held: the link must stay until it arrives.
     t.server.setResponse(stopPath, CannedResponse::json(204, {}, /*hold=*/true));
     QVERIFY(t.watch());
-    QPointer<FakeViewingLink> link = t.link();
+    QPointer<FakeTileLink> link = t.link();
 
     t.tile->setVmStatus(QStringLiteral("offline"));
     QVERIFY(!t.tile->watching());
@@ -160,14 +160,14 @@ void TestLiveTiles::offlineWorkstationStopsWithTileClosed()
     QVERIFY(link && !link->closed);
     t.server.release(stopPath);
     QTRY_VERIFY(!link); // closed, then dismantled
-    QCOMPARE(FakeViewingLink::alive, 0);
+    QCOMPARE(FakeTileLink::alive, 0);
 }
 
 void TestLiveTiles::serviceEndingTheSessionReturnsToStartViewing()
 {
     Tile t;
     QVERIFY(t.watch());
-    QPointer<FakeViewingLink> link = t.link();
+    QPointer<FakeTileLink> link = t.link();
     QSignalSpy watching(t.tile.get(), &LiveTileController::watchingChanged);
 
     emit link->sessionEnded();
@@ -213,7 +213,7 @@ void TestLiveTiles::failures()
     if (ticketStatus != "200")
         t.server.setResponse(ticketPath,
                              CannedResponse::json(ticketStatus.toInt(), R"({"message":"No."})"));
-    FakeViewingLink::openFailure = openFailure;
+    FakeTileLink::openFailure = openFailure;
     t.tile->startViewing();
     if (ticketStatus != "200" || !openFailure.isEmpty()) {
         QTRY_COMPARE(t.tile->mediaState(), QStringLiteral("failed"));
@@ -235,7 +235,7 @@ void TestLiveTiles::failures()
     t.tile->stopViewing();
     QVERIFY(!t.tile->watching());
     QCOMPARE(t.tile->mediaState(), QStringLiteral("idle"));
-    QTRY_COMPARE(FakeViewingLink::alive, 0);
+    QTRY_COMPARE(FakeTileLink::alive, 0);
     QTEST(int(t.stopReasons().size()), "stops");
 }
 
@@ -252,7 +252,7 @@ void TestLiveTiles::stopDuringTicketRequestStopsTheLateSession()
     // The ticket still arrives: that session is stopped too, and no link is opened for it.
     t.server.release(ticketPath);
     QTRY_COMPARE(t.stopReasons(), QStringList{QStringLiteral("TileClosed")});
-    QVERIFY(FakeViewingLink::made.isEmpty());
+    QVERIFY(FakeTileLink::made.isEmpty());
     QVERIFY(!t.tile->watching());
 }
 
@@ -304,11 +304,11 @@ void TestLiveTiles::tileGoingAwayStopsItsSession()
 {
     Tile t;
     QVERIFY(t.watch());
-    QPointer<FakeViewingLink> link = t.link();
+    QPointer<FakeTileLink> link = t.link();
     t.tile.reset();
     QTRY_COMPARE(t.stopReasons(), QStringList{QStringLiteral("TileClosed")});
     QTRY_VERIFY(!link);
-    QCOMPARE(FakeViewingLink::alive, 0);
+    QCOMPARE(FakeTileLink::alive, 0);
 }
 
 QTEST_MAIN(TestLiveTiles)

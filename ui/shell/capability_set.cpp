@@ -20,8 +20,11 @@ bool CapabilitySet::has(const QString &key) const
 
 QCoro::Task<QSet<QString>> CapabilitySet::request()
 {
-    if (m_loaded)
-        co_return m_keys;
+    if (m_loaded) {
+        // A copy: co_return moves from a named member.
+        QSet<QString> keys = m_keys;
+        co_return keys;
+    }
     if (!m_fetching)
         fetch();
     const QSet<QString> keys = co_await qCoro(this, &CapabilitySet::settled);

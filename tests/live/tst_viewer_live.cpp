@@ -1,0 +1,82 @@
+// The viewer against the stand-in service and its simulated agents, over real WebRTC: a ticket,
+// the hub join, the negotiation, decoded pictures at the view's sink, statistics, the input
+// channel, and the stop when the window closes.
+#include "api_client.h"
+#include "api_response.h"
+#include "sim_config.h"
+#include "sim_server.h"
+#include "task_wait.h"
+#include "viewer_controller.h"
+#include "viewing/session_controller.h"
+#include "webrtc_agent_media.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoSink>
+
+class TestViewerLive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void watchesASimulatedWorkstation();
+};
+
+void TestViewerLive::watchesASimulatedWorkstation()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("veltrateam.sim*.info=false"));
+    sim::SimConfig config;
+    config.passwordIterations = 1000;
+    sim::SimServer server(config);
+    server.setAgentMediaFactory(sim::WebRtcAgentMedia::factory());
+    QVERIFY(server.listen(0) != 0);
+    ApiClient *api = ApiClient::instance();
+    api->setBaseAddress(server.baseUrl().toString(QUrl::StripTrailingSlash));
+
+    const ApiResponse login = testsupport::waitFor(api->send(
+        QStringLiteral("/api/auth/login"),
+        RequestOptions::json("POST", QJsonObject{{"email", "avery.stone@northwind.example"},
+                                                 {"password", "SuperDemo-1"}}),
+        {}));
+    QCOMPARE(login.status, 200);
+    api->setAccessToken(QJsonDocument::fromJson(login.body)["accessToken"].toString());
+
+    const ApiResponse vms =
+        testsupport::waitFor(api->apiFetch(QStringLiteral("/api/vms?pageSize=200")));
+    QJsonObject machine;
+    for (const QJsonValue &vm : QJsonDocument::fromJson(vms.body)["items"].toArray()) {
+        if (vm["status"].toString() == u"Online") {
+            machine = vm.toObject();
+            break;
+        }
+    }
+    QVERIFY(!machine.isEmpty());
+
+    QVideoSink sink;
+    QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
+    auto controller = std::make_unique<ViewerController>();
+    controller->setVideoSink(&sink);
+    controller->start(machine["id"].toString(), machine["name"].toString(),
+                      machine["employeeName"].toString());
+    QTRY_COMPARE_WITH_TIMEOUT(controller->ticketState(), QStringLiteral("authorized"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->mediaState(), QStringLiteral("connected"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->statistics().value("renderedResolution") != "—", 10000);
+    if (controller->remoteControlPermitted())
+        QTRY_VERIFY_WITH_TIMEOUT(controller->inputChannelOpen(), 10000);
+    QCOMPARE(controller->stage(), QStringLiteral("video"));
+    const QString session = controller->session()->currentSessionId();
+    QVERIFY(!session.isEmpty());
+
+    controller->windowClosing();
+    QVERIFY(controller->session()->currentSessionId().isEmpty());
+    controller.reset();
+    api->clearAccessToken();
+}
+
+QTEST_MAIN(TestViewerLive)
+#include "tst_viewer_live.moc"

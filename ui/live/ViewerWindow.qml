@@ -1,0 +1,251 @@
+import QtQuick
+import QtQuick.Window
+import VeltraTeam.Design
+import VeltraTeam.Live
+
+// A viewer window: one workstation's live view, full-window, with its overlays, the chat, the
+// voice call and the control bar. The console opens one per workstation.
+Window {
+    id: root
+
+    required property ViewerController controller
+
+    width: 1280
+    height: 800
+    minimumWidth: 760
+    minimumHeight: 480
+    title: controller.windowTitle
+    color: "#05070c"
+
+    Component.onCompleted: controller.captureKeysOf(root)
+    onVisibilityChanged: controller.fullScreen = root.visibility === Window.FullScreen
+
+    Connections {
+        target: root.controller
+        function onFullScreenRequested(enter) {
+            root.visibility = enter ? Window.FullScreen : Window.Windowed
+        }
+    }
+
+    Label {
+        objectName: "viewerNoVm"
+        anchors.centerIn: parent
+        visible: !root.controller.hasVm
+        text: "No VM specified for this view."
+        color: "#e2e8f0"
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+        visible: root.controller.hasVm
+
+        // Any movement over the window brings the control bar back.
+        HoverHandler {
+            onPointChanged: root.controller.pointerActivity()
+        }
+
+        ViewerStage {
+            anchors.fill: parent
+            controller: root.controller
+        }
+
+        // Top left: what kind of session this is.
+        Row {
+            objectName: "viewerBadges"
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.margins: Theme.spacingLg
+            spacing: Theme.spacingSm
+            visible: root.controller.authorized
+
+            Rectangle {
+                objectName: "viewerLiveBadge"
+                width: liveRow.implicitWidth + 20
+                height: 26
+                radius: 13
+                color: Qt.rgba(0.02, 0.04, 0.08, 0.72)
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.12)
+
+                Row {
+                    id: liveRow
+                    anchors.centerIn: parent
+                    spacing: 6
+
+                    Rectangle {
+                        id: liveDot
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: "#ef4444"
+
+                        PulseAnimation {
+                            target: liveDot
+                            active: root.controller.connected
+                        }
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "LIVE"
+                        color: "#ffffff"
+                        font.pixelSize: Theme.fontSizeSmall
+                        font.weight: Font.Bold
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "·"
+                        color: "#94a3b8"
+                        font.pixelSize: Theme.fontSizeSmall
+                    }
+                    Label {
+                        objectName: "viewerKind"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.controller.kindText
+                        color: "#e2e8f0"
+                        font.pixelSize: Theme.fontSizeSmall
+                        font.weight: Font.Medium
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "viewerControlBadge"
+                visible: root.controller.controlActive
+                width: controlLabel.implicitWidth + 20
+                height: 26
+                radius: 13
+                color: Theme.primary.solid
+
+                Label {
+                    id: controlLabel
+                    anchors.centerIn: parent
+                    text: "CONTROL ACTIVE"
+                    color: Theme.primary.onSolid
+                    font.pixelSize: Theme.fontSizeSmall
+                    font.weight: Font.Bold
+                }
+            }
+        }
+
+        // Top centre: the warning line and the unmute offer.
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.topMargin: Theme.spacingLg
+            width: Math.min(parent.width - 2 * 360, 560)
+            spacing: Theme.spacingSm
+
+            Rectangle {
+                objectName: "viewerWarning"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: warningText.text.length > 0
+                width: Math.min(parent.width, warningText.implicitWidth + 36)
+                height: warningText.implicitHeight + 12
+                radius: Theme.radiusMd
+                color: Theme.warning.solid
+
+                Label {
+                    id: warningText
+                    objectName: "viewerWarningText"
+                    anchors.fill: parent
+                    anchors.margins: 6
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.controller.warningLine
+                    color: Theme.warning.onSolid
+                    font.weight: Font.DemiBold
+                }
+            }
+
+            Button {
+                id: unmute
+                objectName: "viewerUnmute"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: root.controller.authorized && root.controller.connected
+                         && root.controller.audioPermitted && root.controller.autoplayBlocked
+                tone: "primary"
+                iconName: "volume_up"
+                text: "Click to unmute"
+                onClicked: root.controller.unmute()
+
+                Tooltip {
+                    text: "Audio is muted — the browser blocked autoplay with sound. Click to "
+                          + "turn on listen (this machine's system audio)."
+                    visible: unmute.hovered
+                }
+            }
+        }
+
+        // Top right: the technical overlay.
+        ViewerStatsOverlay {
+            objectName: "viewerStats"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: Theme.spacingLg
+            visible: root.controller.authorized && root.controller.overlayShown
+            controller: root.controller
+        }
+
+        // Bottom left, above the bar: the voice call.
+        ViewerCallControl {
+            objectName: "viewerCall"
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.margins: Theme.spacingLg
+            anchors.bottomMargin: bar.height + 2 * Theme.spacingLg
+            visible: root.controller.callAvailable
+            controller: root.controller
+        }
+
+        // Bottom right, above the bar: the chat.
+        ViewerChatPanel {
+            objectName: "viewerChat"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: Theme.spacingLg
+            anchors.bottomMargin: bar.height + 2 * Theme.spacingLg
+            height: Math.min(implicitHeight, parent.height - bar.height - 3 * Theme.spacingLg - 56)
+            visible: root.controller.chatAvailable
+            controller: root.controller
+        }
+
+        // Bottom centre: the control bar; it fades out and takes no clicks while hidden.
+        ViewerControlBar {
+            id: bar
+            objectName: "viewerControlBar"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: Theme.spacingLg
+            maximumWidth: parent.width - 2 * Theme.spacingLg
+            controller: root.controller
+            opacity: root.controller.controlBarShown ? 1 : 0
+            visible: opacity > 0
+            enabled: root.controller.controlBarShown
+
+            Behavior on opacity {
+                enabled: !Theme.reducedMotion
+                NumberAnimation { duration: Theme.durationSlow }
+            }
+        }
+    }
+
+    // After Exit Stream, when the window stays open.
+    Rectangle {
+        objectName: "viewerStoppedCover"
+        anchors.fill: parent
+        visible: root.controller.stoppedCover
+        color: Theme.window
+
+        Label {
+            anchors.centerIn: parent
+            text: "Session stopped. You can close this tab now."
+            font.pixelSize: Theme.fontSizeLarge
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+    }
+}
