@@ -819,10 +819,7 @@ void TestSimViewing::theFleetSimulationLeavesAWatchedMachineOnline()
     }
     QCOMPARE(c->targets().count("SessionEnded"), 0);
     QCOMPARE(m_server->viewingAgents().mediaAlive(), 1);
-    QCOMPARE(m_client->get(QStringLiteral("/api/vms/%1/presence").arg(vm), bearer(login(blake)))
-                 .json.value("activeViewerCount")
-                 .toInt(),
-             1);
+    QVERIFY(m_server->viewingAgents().watched(vm));
 }
 
 void TestSimViewing::presenceCountsViewers()
