@@ -185,6 +185,7 @@ struct Measure
 {
     qint64 decoded = 0; // in the measured window
     qint64 sent = 0;
+    double framesPerSecond = 0; // decoded by all sessions together
     double cpuPerSecond = 0;
     qint64 rssKb = 0;
     double worstStallMs = 0;
@@ -211,6 +212,9 @@ Measure hold(ApiClient *api, const QList<Session *> &sessions, int seconds,
     // Frames are compared over the measured window: the agent starts sending before the
     // connection is up, and those pictures never reach anybody.
     const qint64 decodedBefore = framesDecoded(sessions.first()->link.get());
+    qint64 allBefore = 0;
+    for (Session *session : sessions)
+        allBefore += framesDecoded(session->link.get());
     const qint64 sentBefore = framesSent(api, sessions.first()->ticket.viewingSessionId);
     bench::StallMeter stall;
     const double cpuBefore = processCpuSeconds();
@@ -223,6 +227,10 @@ Measure hold(ApiClient *api, const QList<Session *> &sessions, int seconds,
     m.worstBusyMs = stall.worstBusyMs();
     m.cpuPerSecond = (processCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
     m.decoded = framesDecoded(sessions.first()->link.get()) - decodedBefore;
+    qint64 allAfter = 0;
+    for (Session *session : sessions)
+        allAfter += framesDecoded(session->link.get());
+    m.framesPerSecond = double(allAfter - allBefore) / (double(wall.elapsed()) / 1000.0);
     m.sent = framesSent(api, sessions.first()->ticket.viewingSessionId) - sentBefore;
     m.rssKb = residentKb();
     return m;
@@ -295,15 +303,19 @@ void tilesRun(ApiClient *api, int seconds, int tiles)
     for (auto &session : wall)
         stop(api, *session);
 
-    std::printf("one viewer (1280 × 720 @ 15):  CPU %.3f s/s  memory +%lld KB  worst UI stall "
-                "%.1f ms (own work %.1f ms)\n",
-                one.cpuPerSecond, static_cast<long long>(one.rssKb - baseRss), one.worstStallMs,
-                one.worstBusyMs);
-    std::printf("%d tiles (1280 × 720 @ 15):     CPU %.3f s/s  memory +%lld KB  worst UI stall "
-                "%.1f ms (own work %.1f ms)\n",
-                tiles, many.cpuPerSecond, static_cast<long long>(many.rssKb - wallBaseRss),
-                many.worstStallMs, many.worstBusyMs);
-    std::printf("tiles ÷ one viewer: CPU %.2f×\n", many.cpuPerSecond / one.cpuPerSecond);
+    std::printf("one viewer (1280 × 720 @ 15):  %.1f frames/s  CPU %.3f s/s  memory +%lld KB  "
+                "worst UI stall %.1f ms (own work %.1f ms)\n",
+                one.framesPerSecond, one.cpuPerSecond, static_cast<long long>(one.rssKb - baseRss),
+                one.worstStallMs, one.worstBusyMs);
+    std::printf("%d tiles (1280 × 720 @ 15):     %.1f frames/s  CPU %.3f s/s  memory +%lld KB  "
+                "worst UI stall %.1f ms (own work %.1f ms)\n",
+                tiles, many.framesPerSecond, many.cpuPerSecond,
+                static_cast<long long>(many.rssKb - wallBaseRss), many.worstStallMs,
+                many.worstBusyMs);
+    std::printf("tiles ÷ one viewer: CPU %.2f×, CPU per decoded frame %.2f×\n",
+                many.cpuPerSecond / one.cpuPerSecond,
+                (many.cpuPerSecond / many.framesPerSecond) /
+                    (one.cpuPerSecond / one.framesPerSecond));
 }
 
 } // namespace

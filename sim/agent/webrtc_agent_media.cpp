@@ -98,7 +98,8 @@ struct WebRtcAgentMedia::Shared
     std::shared_ptr<SyntheticDesktop> desktop;
     QSize screenSize;
     std::atomic<int> fps{30};
-    std::atomic<qint64> framesSent{0};
+    std::atomic<qint64> framesPainted{0};
+    std::atomic<qint64> framesSent{0}; // encoded and handed to the connection
     std::atomic<bool> running{false};
     std::thread feeder;
     std::mutex mutex;
@@ -132,13 +133,13 @@ struct WebRtcAgentMedia::Shared
             if (desktop)
                 desktop->paint(*image, clock.elapsed());
             else
-                image->fill(QColor(32, 64, 96 + int(framesSent % 64)));
+                image->fill(QColor(32, 64, 96 + int(framesPainted % 64)));
             GstBuffer *buffer = gst_buffer_new_wrapped_full(
                 GST_MEMORY_FLAG_READONLY, image->bits(), gsize(bytes), 0, gsize(bytes), image,
                 [](gpointer data) { delete static_cast<QImage *>(data); });
             if (gst_app_src_push_buffer(GST_APP_SRC(appsrc), buffer) != GST_FLOW_OK)
                 break;
-            ++framesSent;
+            ++framesPainted;
             next += std::chrono::microseconds(1000000 / std::max(1, fps.load()));
             std::unique_lock lock(mutex);
             wake.wait_until(lock, next, [this] { return !running.load(); });
@@ -349,6 +350,17 @@ void WebRtcAgentMedia::handleOffer(const QString &sdp)
                      encoder, h264Filter, payloader, rtpFilter, nullptr);
     gst_element_link_many(appsrc, convert, scale, scaleFilter, encoder, h264Filter, payloader,
                           rtpFilter, nullptr);
+    // A picture counts as sent once it is encoded (pictures the encoder cannot keep up with are
+    // dropped before it, as a real agent's capture would skip them).
+    GstPad *encoded = gst_element_get_static_pad(h264Filter, "src");
+    gst_pad_add_probe(
+        encoded, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *, GstPadProbeInfo *, gpointer data) {
+            ++static_cast<Shared *>(data)->framesSent;
+            return GST_PAD_PROBE_OK;
+        },
+        shared, nullptr);
+    gst_object_unref(encoded);
     GstPadTemplate *templ =
         gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(webrtc), "sink_%u");
     const QByteArray videoPadName = "sink_" + QByteArray::number(videoLine);
