@@ -10,6 +10,7 @@
 #include "console_shell.h"
 #include "design_fonts.h"
 #include "desktop_bridge.h"
+#include "gst_support.h"
 #include "host_window.h"
 #include "live_state.h"
 #include "live_view_launcher.h"
@@ -27,6 +28,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickView>
+#include <QThreadPool>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #ifdef Q_OS_LINUX
@@ -156,6 +158,9 @@ int main(int argc, char *argv[])
     // Live views: each workstation's viewer is a window of its own (a newer one of the same
     // workstation replaces the older). They close, and their sessions stop, at sign-out.
     ViewerWindows viewers(&engine);
+    // The media engine loads its plug-ins and makes its certificate while the administrator
+    // signs in, not when the first live view opens.
+    QThreadPool::globalInstance()->start(&gstx::warmUp);
     QObject::connect(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested, &viewers,
                      [&viewers, &live](const QString &vmId) {
                          const QVariantMap entry = live.fleet()->get(live.fleet()->indexOfId(vmId));

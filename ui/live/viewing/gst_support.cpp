@@ -23,6 +23,21 @@ void ensureInitialized()
         throw std::runtime_error("GStreamer could not be initialised");
 }
 
+void warmUp()
+{
+    try {
+        ensureInitialized();
+    } catch (const std::exception &) {
+        return;
+    }
+    // Making a DTLS decoder generates the process's certificate; the others load their plug-ins.
+    for (const char *factory : {"dtlsdec", "webrtcbin", "nicesrc", "decodebin", "avdec_h264",
+                                "videoconvert", "opusdec", "autoaudiosink"}) {
+        if (GstElement *element = gst_element_factory_make(factory, nullptr))
+            gst_object_unref(gst_object_ref_sink(element));
+    }
+}
+
 int livePipelines()
 {
     return s_livePipelines.load();

@@ -23,6 +23,11 @@ namespace gstx {
 // Initialises GStreamer once per process. Throws std::runtime_error when it cannot start.
 void ensureInitialized();
 
+// Loads the plug-ins a live view needs and makes the DTLS certificate that every peer
+// connection of the process shares, so that the first live view starts as fast as later ones.
+// Blocks for a second or two: run it off the UI thread.
+void warmUp();
+
 // Hands work from GStreamer's threads to a QObject's thread. Once closed (on the object's
 // thread, before the object goes), posted work is dropped — also work that was already
 // queued, because queued events die with their object.
