@@ -334,7 +334,7 @@ void WebRtcAgentMedia::handleOffer(const QString &sdp)
     gst_caps_unref(outCaps);
     gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
     gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
-    g_object_set(encoder, "key-int-max", guint(std::max(1, m_config.targetFps) * 2), "bitrate",
+    g_object_set(encoder, "key-int-max", guint(std::max(1, m_config.targetFps)), "bitrate",
                  guint(bitrateFor(out, m_config.targetFps)), nullptr);
     g_object_set(payloader, "pt", guint(videoPt), "config-interval", -1, nullptr);
     gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");

@@ -76,7 +76,6 @@ Flickable {
             Flow {
                 id: grid
                 objectName: "wallGrid"
-                visible: !wallState.fleetEmpty
                 Layout.fillWidth: true
                 spacing: 16
                 readonly property string layoutKind: wallState.layout

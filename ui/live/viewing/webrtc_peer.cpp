@@ -392,6 +392,18 @@ struct WebRtcPeer::Shared
         }
     }
 
+    // The H.264 depayloader the decoder picks: no pictures before the first key frame (a view
+    // that joins mid-stream would otherwise show smeared garbage), and a key frame asked for
+    // whenever packets are lost.
+    static void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
+    {
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory && std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)),
+                                   "rtph264depay") == 0) {
+            g_object_set(element, "wait-for-keyframe", TRUE, "request-keyframe", TRUE, nullptr);
+        }
+    }
+
     static void onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data)
     {
         auto *shared = static_cast<Shared *>(data);
@@ -501,6 +513,8 @@ void WebRtcPeer::start()
 
     g_signal_connect(webrtc, "on-ice-candidate", G_CALLBACK(&Shared::onIceCandidate), shared);
     g_signal_connect(webrtc, "pad-added", G_CALLBACK(&Shared::onRemotePad), shared);
+    g_signal_connect(shared->pipeline, "deep-element-added", G_CALLBACK(&Shared::onElementAdded),
+                     nullptr);
     g_signal_connect(webrtc, "notify::connection-state", G_CALLBACK(&Shared::onConnectionState),
                      shared);
 
