@@ -55,22 +55,6 @@ int payloadFor(const GstSDPMedia *media, const char *encoding)
     return -1;
 }
 
-bool succeeded(const GstStructure *reply)
-{
-    return !(reply && gst_structure_has_field(reply, "error"));
-}
-
-void dropPad(GstElement *pipeline, GstPad *pad)
-{
-    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(sink, "async", FALSE, "sync", FALSE, nullptr);
-    gst_bin_add(GST_BIN(pipeline), sink);
-    gst_element_sync_state_with_parent(sink);
-    GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
-    gst_pad_link(pad, sinkPad);
-    gst_object_unref(sinkPad);
-}
-
 } // namespace
 
 struct WebRtcAgentMedia::Shared
@@ -170,7 +154,8 @@ struct WebRtcAgentMedia::Shared
     {
         auto *shared = static_cast<Shared *>(data);
         if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC)
-            dropPad(shared->pipeline, pad); // the administrator's voice is not played here
+            gstx::linkToFakeSink(shared->pipeline,
+                                 pad); // the administrator's voice is not played here
     }
 
     static void onMessage(GstWebRTCDataChannel *, gchar *text, gpointer data)
@@ -414,7 +399,7 @@ void WebRtcAgentMedia::handleOffer(const QString &sdp)
     GstWebRTCSessionDescription *description =
         gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, offer);
     GstPromise *promise = gstx::promiseToMailbox<bool>(
-        mailbox(), &succeeded, [this](bool ok) { onRemoteDescriptionSet(ok); });
+        mailbox(), &gstx::replySucceeded, [this](bool ok) { onRemoteDescriptionSet(ok); });
     g_signal_emit_by_name(webrtc, "set-remote-description", description, promise);
     gst_promise_unref(promise);
     gst_webrtc_session_description_free(description);
@@ -461,15 +446,16 @@ void WebRtcAgentMedia::onAnswerCreated(const QString &sdp)
     }
     GstWebRTCSessionDescription *description =
         gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, message);
-    GstPromise *promise = gstx::promiseToMailbox<bool>(mailbox(), &succeeded, [this, sdp](bool ok) {
-        if (m_closed)
-            return;
-        if (!ok) {
-            fail(QStringLiteral("the answer could not be applied"));
-            return;
-        }
-        emit answerReady(sdp);
-    });
+    GstPromise *promise =
+        gstx::promiseToMailbox<bool>(mailbox(), &gstx::replySucceeded, [this, sdp](bool ok) {
+            if (m_closed)
+                return;
+            if (!ok) {
+                fail(QStringLiteral("the answer could not be applied"));
+                return;
+            }
+            emit answerReady(sdp);
+        });
     g_signal_emit_by_name(m_shared->webrtc, "set-local-description", description, promise);
     gst_promise_unref(promise);
     gst_webrtc_session_description_free(description);

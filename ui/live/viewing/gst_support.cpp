@@ -58,6 +58,17 @@ void tearDown(GstElement *pipeline, std::shared_ptr<void> keepAlive)
     });
 }
 
+void linkToFakeSink(GstElement *pipeline, GstPad *pad)
+{
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(sink, "async", FALSE, "sync", FALSE, nullptr);
+    gst_bin_add(GST_BIN(pipeline), sink);
+    gst_element_sync_state_with_parent(sink);
+    GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_link(pad, sinkPad);
+    gst_object_unref(sinkPad);
+}
+
 QString sdpText(const GstSDPMessage *sdp)
 {
     gchar *text = gst_sdp_message_as_text(sdp);

@@ -96,6 +96,17 @@ void trackPipeline();
 // point to). The pipeline must have been counted with trackPipeline().
 void tearDown(GstElement *pipeline, std::shared_ptr<void> keepAlive);
 
+// Links a pad nobody wants to a sink that drops everything: an unlinked pad of webrtcbin would
+// end the whole session.
+void linkToFakeSink(GstElement *pipeline, GstPad *pad);
+
+// A set-description reply that carries no error (a missing reply counts as success: webrtcbin
+// answers only failures with a structure).
+inline bool replySucceeded(const GstStructure *reply)
+{
+    return !(reply && gst_structure_has_field(reply, "error"));
+}
+
 // The text of a GstSDPMessage.
 QString sdpText(const GstSDPMessage *sdp);
 

@@ -41,19 +41,6 @@ GstElement *makeElement(const char *factory)
     return element;
 }
 
-// Links a pad nobody wants to a sink that drops everything: an unlinked pad would end the
-// whole session.
-void linkToFakeSink(GstElement *pipeline, GstPad *pad)
-{
-    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(sink, "async", FALSE, "sync", FALSE, nullptr);
-    gst_bin_add(GST_BIN(pipeline), sink);
-    gst_element_sync_state_with_parent(sink);
-    GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
-    gst_pad_link(pad, sinkPad);
-    gst_object_unref(sinkPad);
-}
-
 // A copy of one decoded I420 picture.
 QVideoFrame toVideoFrame(GstSample *sample)
 {
@@ -345,7 +332,7 @@ struct WebRtcPeer::Shared
             first = queue;
         }
         if (!first) {
-            linkToFakeSink(pipeline, pad);
+            gstx::linkToFakeSink(pipeline, pad);
             return;
         }
         GstPad *sinkPad = gst_element_get_static_pad(first, "sink");
@@ -663,15 +650,12 @@ void WebRtcPeer::applyAnswer(const QString &sdp)
     }
     GstWebRTCSessionDescription *description =
         gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, message);
-    GstPromise *promise = gstx::promiseToMailbox<bool>(
-        std::shared_ptr<gstx::Mailbox>(m_shared, &m_shared->mailbox),
-        [](const GstStructure *reply) {
-            return !(reply && gst_structure_has_field(reply, "error"));
-        },
-        [this](bool ok) {
-            if (!m_closed)
-                emit answerApplied(ok);
-        });
+    GstPromise *promise =
+        gstx::promiseToMailbox<bool>(std::shared_ptr<gstx::Mailbox>(m_shared, &m_shared->mailbox),
+                                     &gstx::replySucceeded, [this](bool ok) {
+                                         if (!m_closed)
+                                             emit answerApplied(ok);
+                                     });
     g_signal_emit_by_name(m_shared->webrtc, "set-remote-description", description, promise);
     gst_promise_unref(promise);
     gst_webrtc_session_description_free(description);
