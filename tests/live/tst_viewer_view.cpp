@@ -259,6 +259,8 @@ void TestViewerView::keyboardGoesToTheRemoteMachine()
              QJsonObject({{"type", "keyup"}, {"key", "a"}}));
     // The pointer over the picture goes too.
     QQuickItem *pointer = find(viewers.root(), "viewerPointer");
+    // The pointer area takes moves once it is shown and laid out over the picture.
+    QTRY_VERIFY(pointer->isVisible() && pointer->width() > 40 && pointer->height() > 40);
     QTest::mouseMove(viewers.window(), pointer->mapToScene(QPointF(40, 40)).toPoint());
     QTRY_VERIFY(link->sentInput.size() >= 3);
 
