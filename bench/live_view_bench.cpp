@@ -161,7 +161,7 @@ std::unique_ptr<Session> openSession(ApiClient *api, QList<Target> &candidates,
 qint64 framesSent(ApiClient *api, const QString &sessionId)
 {
     const QJsonObject state = testsupport::waitFor(
-        getJson(api, QStringLiteral("/api/test-hooks/viewing-sessions/") + sessionId));
+        getJson(api, QStringLiteral("/api/test-hooks/viewing/sessions/") + sessionId));
     return state.value(QStringLiteral("framesSent")).toInteger(-1);
 }
 

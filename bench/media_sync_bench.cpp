@@ -45,8 +45,8 @@ QCoro::Task<int> addMedia(ApiClient *api, QString kind, int count, qint64 size)
                      {QStringLiteral("count"), count},
                      {QStringLiteral("sizeBytes"), double(size)}};
     RequestOptions options = RequestOptions::json(QByteArrayLiteral("POST"), body);
-    const ApiResponse r = co_await api->send(QStringLiteral("/api/test/media-archive/items"),
-                                             options, RequestTraits{});
+    const ApiResponse r =
+        co_await api->send(QStringLiteral("/api/test-hooks/media/items"), options, RequestTraits{});
     co_return r.status;
 }
 
@@ -104,7 +104,7 @@ int main(int argc, char *argv[])
 
     QProcess sim;
     const QString url = bench::startService(
-        sim, {QStringLiteral("--seed"), QStringLiteral("empty"), QStringLiteral("--test-faults")},
+        sim, {QStringLiteral("--seed"), QStringLiteral("empty"), QStringLiteral("--test-hooks")},
         20000);
 
     ArchiveState state;

@@ -1,8 +1,8 @@
 // veltrateam-sim: the stand-in VeltraTeam service for demos and end-to-end tests.
 
-#include "db/database.h"
-#include "sim_server.h"
-#include "webrtc_agent_media.h"
+#include "areas/viewing/webrtc_agent_media.h"
+#include "core/db/database.h"
+#include "core/sim_server.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -86,21 +86,30 @@ int main(int argc, char *argv[])
         QStringLiteral("URL"));
     const QCommandLineOption testHooksOption(
         QStringLiteral("test-hooks"),
-        QStringLiteral("Add what out-of-process tests steer the service with (the hub method Ping, "
-                       "/api/test-hooks/…). Not for demos."));
-    const QCommandLineOption testFaultsOption(
-        QStringLiteral("test-faults"),
-        QStringLiteral("Serve /api/test/media-archive/items and /faults, which add media and "
-                       "switch on faults (tests and benchmarks only)."));
+        QStringLiteral("Add what tests and benchmarks steer the service with (the hub method Ping, "
+                       "/api/test-hooks/<area>/…: workstation statuses, viewing sessions, media "
+                       "and faults). Not for demos."));
+    const QCommandLineOption listRoutesOption(
+        QStringLiteral("list-routes"),
+        QStringLiteral("Print the endpoint table (test hooks included) as Markdown and exit."));
     parser.addOptions({portOption, dataOption, seedOption, tokenLifetimeOption,
                        employeeTokenLifetimeOption, secretFileOption, returnUrlOption,
-                       testHooksOption, testFaultsOption});
+                       testHooksOption, listRoutesOption});
     parser.process(app);
 
     sim::SimConfig config;
     config.dataFile = parser.value(dataOption);
     config.testHooks = parser.isSet(testHooksOption);
-    config.testFaults = parser.isSet(testFaultsOption);
+    if (parser.isSet(listRoutesOption)) {
+        sim::SimConfig listing;
+        listing.seed = sim::SeedKind::Empty;
+        listing.passwordIterations = 1;
+        listing.testHooks = true;
+        const sim::SimServer server(listing);
+        for (const QString &row : server.routeTable())
+            printLine(row);
+        return 0;
+    }
 
     const QString seed = parser.value(seedOption);
     if (seed == QLatin1String("demo"))

@@ -3,12 +3,12 @@
 // channel, and the stop when the window closes.
 #include "api_client.h"
 #include "api_response.h"
-#include "sim_config.h"
-#include "sim_server.h"
+#include "areas/viewing/webrtc_agent_media.h"
+#include "core/sim_config.h"
+#include "core/sim_server.h"
 #include "task_wait.h"
 #include "viewer_controller.h"
 #include "viewing/session_controller.h"
-#include "webrtc_agent_media.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,17 +2,17 @@
 // over WebRTC: ticket → video frames → an input message reaches the agent → chat round trip →
 // call accepted → quality change → a display change recorded once → exit stops once.
 #include "api_client.h"
+#include "areas/viewing/viewing_agents.h"
+#include "areas/viewing/webrtc_agent_media.h"
+#include "core/sim_server.h"
 #include "errors.h"
 #include "gst_support.h"
 #include "hub_connection.h"
 #include "session_controller.h"
 #include "sim_client.h"
-#include "sim_server.h"
 #include "task_wait.h"
-#include "viewing_agents.h"
 #include "viewing_api.h"
 #include "viewing_rules.h"
-#include "webrtc_agent_media.h"
 #include "webrtc_session_link.h"
 
 #include <QJsonArray>
@@ -104,7 +104,7 @@ QString TestViewingEndToEnd::vmIdOf(const QString &code)
 QJsonObject TestViewingEndToEnd::inspect(const QString &sessionId)
 {
     return m_client
-        ->get("/api/test-hooks/viewing-sessions/" + sessionId, bearer(m_api->accessToken()))
+        ->get("/api/test-hooks/viewing/sessions/" + sessionId, bearer(m_api->accessToken()))
         .json;
 }
 
@@ -190,14 +190,14 @@ void TestViewingEndToEnd::theServiceEndingTheSessionNeedsNoStop()
     QSignalSpy ended(&link, &ViewingLink::sessionEnded);
     QCOMPARE(
         m_client
-            ->post("/api/test-hooks/viewing-sessions/" + ticket.viewingSessionId + "/disconnect",
+            ->post("/api/test-hooks/viewing/sessions/" + ticket.viewingSessionId + "/disconnect",
                    {}, bearer(m_api->accessToken()))
             .status,
         200);
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
     QVERIFY(!link.inputChannelOpen());
     QTRY_COMPARE_WITH_TIMEOUT(
-        m_client->get("/api/test-hooks/agent-media", bearer(m_api->accessToken()))
+        m_client->get("/api/test-hooks/viewing/agent-media", bearer(m_api->accessToken()))
             .json.value("alive")
             .toInt(),
         0, 5000);

@@ -2,13 +2,13 @@
 // offer and answer, trickled candidates both ways, decoded frames at the sink, the input
 // channel, statistics, a resolution change mid-stream), then as a session link whose signalling
 // runs through a scripted hub. Pipelines never outlive their peers.
+#include "areas/viewing/webrtc_agent_media.h"
 #include "errors.h"
 #include "fake_hub.h"
 #include "gst_support.h"
 #include "hub_connection.h"
 #include "task_wait.h"
 #include "viewing_rules.h"
-#include "webrtc_agent_media.h"
 #include "webrtc_peer.h"
 #include "webrtc_session_link.h"
 

@@ -3,16 +3,17 @@
 #include "api_client.h"
 #include "archive_state.h"
 #include "archive_store.h"
+#include "areas/media/media_area.h"
+#include "areas/media/media_items.h"
 #include "bridge_transport.h"
 #include "command_dispatcher.h"
 #include "command_host.h"
-#include "db/database.h"
+#include "core/db/database.h"
+#include "core/sim_context.h"
+#include "core/sim_server.h"
 #include "desktop_bridge.h"
 #include "media_archive_sync.h"
-#include "model/media_items.h"
 #include "platform/platform.h"
-#include "sim_context.h"
-#include "sim_server.h"
 #include "stored_settings.h"
 #include "task_wait.h"
 
@@ -48,7 +49,7 @@ inline sim::SimConfig simConfig()
 {
     sim::SimConfig config;
     config.passwordIterations = 1000;
-    config.testFaults = true;
+    config.testHooks = true;
     return config;
 }
 
@@ -108,7 +109,8 @@ struct SyncFixture
     }
 
     sim::SimContext &ctx() { return server.context(); }
-    sim::MediaJournal &journal() { return server.context().mediaJournal; }
+    sim::MediaJournal &journal() { return server.area<sim::MediaArea>().journal; }
+    sim::MediaFaults &faults() { return server.area<sim::MediaArea>().faults; }
 
     // Adds pending files through the service's test endpoint; answers their keys.
     QStringList addMedia(QJsonObject spec)
@@ -116,7 +118,7 @@ struct SyncFixture
         QJsonObject body = spec;
         RequestOptions options = RequestOptions::json(QByteArrayLiteral("POST"), body);
         const ApiResponse r = testsupport::waitFor(
-            api->send(QStringLiteral("/api/test/media-archive/items"), options, RequestTraits{}));
+            api->send(QStringLiteral("/api/test-hooks/media/items"), options, RequestTraits{}));
         QStringList keys;
         for (const QJsonValue &v :
              QJsonDocument::fromJson(r.body).object().value(QStringLiteral("keys")).toArray())

@@ -220,7 +220,7 @@ void TestArchivePanel::panelStates()
             grab(window, QStringLiteral("no-folder-") + theme);
 
             // Choosing a folder starts saving at once; grab while the pass runs.
-            f.ctx().mediaFaults.slowDownloadMs = 40;
+            f.faults().slowDownloadMs = 40;
             f.picker.answer = f.archive;
             controller.chooseFolder();
             QTRY_VERIFY(controller.running() && f.sync->passFiles() >= 3);
@@ -228,7 +228,7 @@ void TestArchivePanel::panelStates()
             QVERIFY(visible("progress"));
             QVERIFY(text("progressText").contains(QLatin1String("saved in this pass so far")));
             grab(window, QStringLiteral("saving-") + theme);
-            f.ctx().mediaFaults.slowDownloadMs = 0;
+            f.faults().slowDownloadMs = 0;
             QTRY_VERIFY_WITH_TIMEOUT(!controller.running(), 30000);
         }
 
@@ -236,7 +236,7 @@ void TestArchivePanel::panelStates()
         f.addMedia(QJsonObject{{QStringLiteral("kind"), QStringLiteral("Recording")},
                                {QStringLiteral("count"), 1},
                                {QStringLiteral("sizeBytes"), 1000}});
-        f.ctx().mediaFaults.truncateDownloads = 1;
+        f.faults().truncateDownloads = 1;
         QVERIFY(visible("saveNowButton"));
         controller.saveNow();
         QTRY_VERIFY(!controller.errorText().isEmpty());

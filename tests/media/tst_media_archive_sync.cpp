@@ -146,7 +146,7 @@ void TestMediaArchiveSync::refusedReceiptsFailThePass()
     SyncFixture f;
     f.chooseArchive();
     const QStringList keys = f.addMedia(media(recording, 3, 100));
-    f.ctx().mediaFaults.refuseReceipts = 2;
+    f.faults().refuseReceipts = 2;
     f.startWithoutFirstPass();
     const QString failure = failureOf(f.sync->runPass());
     QCOMPARE(failure, QStringLiteral("The server refused 2 saved file(s): Recording ") +
@@ -169,8 +169,8 @@ void TestMediaArchiveSync::backoffDoublesToTenMinutesAndResets()
     QCOMPARE(f.sync->scheduledDelayMs(), 0);
     f.sync->schedule(MediaArchiveSync::initialBackoffMs); // this test runs the passes itself
 
-    f.ctx().mediaFaults.failCall = QStringLiteral("pending");
-    f.ctx().mediaFaults.failCount = 5;
+    f.faults().failCall = QStringLiteral("pending");
+    f.faults().failCount = 5;
     QList<int> delays;
     for (int i = 0; i < 5; ++i) {
         QVERIFY(!failureOf(f.sync->runPass()).isEmpty());
@@ -297,7 +297,7 @@ void TestMediaArchiveSync::incompleteDownloadsAreNotReceipted()
     SyncFixture f;
     f.chooseArchive();
     f.addMedia(media(recording, 3, 1000));
-    (longer ? f.ctx().mediaFaults.extendDownloads : f.ctx().mediaFaults.truncateDownloads) = 1;
+    (longer ? f.faults().extendDownloads : f.faults().truncateDownloads) = 1;
     f.startWithoutFirstPass();
     QCOMPARE(failureOf(f.sync->runPass()), expected);
     QCOMPARE(f.journal().receiptBatches, QList<int>());
@@ -424,8 +424,8 @@ void TestMediaArchiveSync::serviceFailuresEndThePass()
     f.chooseArchive();
     f.addMedia(media(recording, 1, 1000));
     f.addMedia(media(screenshot, 1, 1000));
-    f.ctx().mediaFaults.failCall = call;
-    f.ctx().mediaFaults.failCount = 1;
+    f.faults().failCall = call;
+    f.faults().failCount = 1;
     f.startWithoutFirstPass();
     QCOMPARE(failureOf(f.sync->runPass()),
              QStringLiteral("The media store is unavailable right now."));

@@ -3,9 +3,9 @@
 // rest is saved by a later run.
 
 #include "archive_paths.h"
-#include "db/database.h"
-#include "model/media_items.h"
-#include "sim_server.h"
+#include "areas/media/media_items.h"
+#include "core/db/database.h"
+#include "core/sim_server.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,10 +6,10 @@
 #include "sign_in_controller.h"
 #include "task_wait.h"
 
-#include "auth/totp.h"
-#include "db/database.h"
-#include "model/administrators.h"
-#include "sim_server.h"
+#include "areas/administrators/administrators.h"
+#include "core/auth/totp.h"
+#include "core/db/database.h"
+#include "core/sim_server.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>

@@ -1,5 +1,5 @@
+#include "core/sim_server.h"
 #include "sim_client.h"
-#include "sim_server.h"
 
 #include <QLoggingCategory>
 #include <QTest>

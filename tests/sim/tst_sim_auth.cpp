@@ -1,14 +1,14 @@
 #include "sim_client.h"
 
-#include "auth/crypto.h"
-#include "auth/jwt.h"
-#include "auth/totp.h"
-#include "db/database.h"
-#include "http/responses.h"
-#include "http/router.h"
-#include "model/administrators.h"
-#include "outbox.h"
-#include "sim_server.h"
+#include "areas/administrators/administrators.h"
+#include "core/auth/crypto.h"
+#include "core/auth/jwt.h"
+#include "core/auth/totp.h"
+#include "core/db/database.h"
+#include "core/http/responses.h"
+#include "core/http/router.h"
+#include "core/outbox.h"
+#include "core/sim_server.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
-#include "auth/crypto.h"
-#include "auth/jwt.h"
-#include "auth/passwords.h"
-#include "auth/totp.h"
+#include "core/auth/crypto.h"
+#include "core/auth/jwt.h"
+#include "core/auth/passwords.h"
+#include "core/auth/totp.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,11 +1,11 @@
 #include "api_client.h"
-#include "fleet_simulation.h"
-#include "hub/monitor_hub.h"
+#include "areas/fleet/fleet_simulation.h"
+#include "areas/shell/service_settings.h"
+#include "core/hub/monitor_hub.h"
+#include "core/sim_context.h"
+#include "core/sim_server.h"
 #include "live_state.h"
-#include "model/service_settings.h"
 #include "sim_client.h"
-#include "sim_context.h"
-#include "sim_server.h"
 #include "task_wait.h"
 
 #include <QSignalSpy>

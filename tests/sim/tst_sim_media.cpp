@@ -1,6 +1,6 @@
 #include "sim_client.h"
 
-#include "sim_server.h"
+#include "core/sim_server.h"
 
 #include <QImage>
 #include <QLoggingCategory>
@@ -14,7 +14,7 @@ SimConfig testConfig(bool faults)
 {
     SimConfig config;
     config.passwordIterations = 1000;
-    config.testFaults = faults;
+    config.testHooks = faults;
     return config;
 }
 
@@ -234,12 +234,12 @@ void TestSimMedia::needsAnAdministrator()
 void TestSimMedia::testEndpointsNeedTheFlag()
 {
     const QJsonObject body{{QStringLiteral("kind"), QStringLiteral("Recording")}};
-    QCOMPARE(m_client->post(QStringLiteral("/api/test/media-archive/items"), body).status, 404);
+    QCOMPARE(m_client->post(QStringLiteral("/api/test-hooks/media/items"), body).status, 404);
 
     SimServer withFaults(testConfig(true));
     QVERIFY(withFaults.listen(0) != 0);
     SimClient client(withFaults.baseUrl());
-    QCOMPARE(client.post(QStringLiteral("/api/test/media-archive/items"), body).status, 200);
+    QCOMPARE(client.post(QStringLiteral("/api/test-hooks/media/items"), body).status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestSimMedia)

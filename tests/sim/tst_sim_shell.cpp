@@ -1,6 +1,6 @@
 #include "sim_client.h"
 
-#include "sim_server.h"
+#include "core/sim_server.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -224,7 +224,7 @@ void TestSimShell::moduleStatusAndPosture()
     QCOMPARE(posture.json.value(QStringLiteral("totalCount")).toInt(-1), total);
 
     // Tests switch the module through the hook; the status follows.
-    const SimReply hook = m_client->post(QStringLiteral("/api/test-hooks/veltradns/status"),
+    const SimReply hook = m_client->post(QStringLiteral("/api/test-hooks/shell/veltradns-status"),
                                          {{QStringLiteral("enabled"), !enabled}}, bearer(token));
     QCOMPARE(hook.status, 200);
     QCOMPARE(m_client->get(QStringLiteral("/api/veltradns/status"), bearer(token))
@@ -232,7 +232,7 @@ void TestSimShell::moduleStatusAndPosture()
                  .toBool(enabled),
              !enabled);
     QCOMPARE(m_client
-                 ->post(QStringLiteral("/api/test-hooks/veltradns/status"),
+                 ->post(QStringLiteral("/api/test-hooks/shell/veltradns-status"),
                         {{QStringLiteral("enabled"), QStringLiteral("yes")}}, bearer(token))
                  .status,
              400);
@@ -486,7 +486,7 @@ void TestSimShell::newEndpointsNeedAToken_data()
     QTest::newRow("posture") << QByteArray("GET") << QStringLiteral("/api/security/posture");
     QTest::newRow("audit events") << QByteArray("GET") << QStringLiteral("/api/audit-events");
     QTest::newRow("module hook") << QByteArray("POST")
-                                 << QStringLiteral("/api/test-hooks/veltradns/status");
+                                 << QStringLiteral("/api/test-hooks/shell/veltradns-status");
 }
 
 void TestSimShell::newEndpointsNeedAToken()

@@ -1,19 +1,19 @@
 #include "sim_client.h"
 
-#include "agent/agent_media.h"
-#include "agent/stun_responder.h"
-#include "agent/synthetic_desktop.h"
-#include "agent/viewing_agents.h"
-#include "db/database.h"
+#include "areas/administrators/admin_access.h"
+#include "areas/fleet/fleet_simulation.h"
+#include "areas/shell/service_settings.h"
+#include "areas/viewing/agent_media.h"
+#include "areas/viewing/stun_responder.h"
+#include "areas/viewing/synthetic_desktop.h"
+#include "areas/viewing/viewing_agents.h"
+#include "areas/viewing/viewing_sessions.h"
+#include "core/db/database.h"
+#include "core/hub/monitor_hub.h"
+#include "core/sim_clock.h"
+#include "core/sim_server.h"
 #include "errors.h"
-#include "fleet_simulation.h"
-#include "hub/monitor_hub.h"
 #include "hub_connection.h"
-#include "model/admin_access.h"
-#include "model/service_settings.h"
-#include "model/viewing_sessions.h"
-#include "sim_clock.h"
-#include "sim_server.h"
 #include "task_wait.h"
 
 #include <QImage>
@@ -685,7 +685,7 @@ void TestSimViewing::inputReachesTheDesktop()
     QCOMPARE(desktop->pointer(), QPointF(0.25, 0.75));
     QCOMPARE(desktop->typedText(), "a");
     const SimReply seen = m_client->get(
-        QStringLiteral("/api/test-hooks/viewing-sessions/%1").arg(t.id()), bearer(login(blake)));
+        QStringLiteral("/api/test-hooks/viewing/sessions/%1").arg(t.id()), bearer(login(blake)));
     QCOMPARE(seen.json.value("inputs").toArray(), QJsonArray({move, key}));
 
     // Without remote control the agent ignores the channel.
@@ -706,7 +706,7 @@ void TestSimViewing::chatRoundTrip()
              "An unexpected error occurred invoking 'SendChatToAgent' on the server. "
              "HubException: The message is empty.");
     const SimReply seen = m_client->get(
-        QStringLiteral("/api/test-hooks/viewing-sessions/%1").arg(t.id()), bearer(login(blake)));
+        QStringLiteral("/api/test-hooks/viewing/sessions/%1").arg(t.id()), bearer(login(blake)));
     QCOMPARE(seen.json.value("chat").toArray(),
              QJsonArray({QJsonObject{{"from", "operator"}, {"text", "Could you save your work?"}},
                          QJsonObject{{"from", "employee"}, {"text", "Got it, thanks!"}}}));
@@ -735,7 +735,7 @@ void TestSimViewing::calls()
     QFETCH(QStringList, events);
 
     auto [t, c] = joined(who, "VM-0041");
-    const QString hooks = QStringLiteral("/api/test-hooks/viewing-sessions/%1/call/").arg(t.id());
+    const QString hooks = QStringLiteral("/api/test-hooks/viewing/sessions/%1/call/").arg(t.id());
     if (decline)
         QCOMPARE(m_client->post(hooks + "decline-next", {}, bearer(login(who))).status, 204);
     const QString started = c->call("StartMicCall", {t.id()});
@@ -784,7 +784,7 @@ void TestSimViewing::sessionEndedWhenTheServiceEndsIt()
 
     if (how == "hook") {
         const SimReply r = m_client->post(
-            QStringLiteral("/api/test-hooks/viewing-sessions/%1/disconnect").arg(t.id()), {},
+            QStringLiteral("/api/test-hooks/viewing/sessions/%1/disconnect").arg(t.id()), {},
             bearer(login(blake)));
         QCOMPARE(r.json.value("ended").toBool(), true);
     } else if (how == "administrator") {
@@ -793,8 +793,9 @@ void TestSimViewing::sessionEndedWhenTheServiceEndsIt()
         QCOMPARE(m_client->post(path, {{"reason", "policy check"}}, bearer(login(avery))).status,
                  204);
     } else if (how == "offline") {
-        const SimReply r = m_client->post(QStringLiteral("/api/test-hooks/vms/%1/status").arg(vm),
-                                          {{"status", "Offline"}}, bearer(login(blake)));
+        const SimReply r =
+            m_client->post(QStringLiteral("/api/test-hooks/fleet/vms/%1/status").arg(vm),
+                           {{"status", "Offline"}}, bearer(login(blake)));
         QCOMPARE(r.status, 200);
     }
     QTRY_COMPARE(c->targets().count("SessionEnded"), 1);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/area.h"
+
+#include <QDateTime>
+
+namespace sim {
+
+class Database;
+// Route files of the area.
+void installAdminAuthApi(Router &router, SimContext &ctx);
+void installAdministratorsApi(Router &router, SimContext &ctx);
+void installSsoApi(Router &router, SimContext &ctx);
+
+// Adds an organisation with the seed's stable id for `key`.
+void insertOrganization(Database &db, const QString &key, const QString &name,
+                        const QDateTime &now);
+
+// Organisations, administrators and their sign-in (password, second factor, single sign-on), access
+// grants.
+class AdministratorsArea : public Area
+{
+public:
+    QString name() const override { return QStringLiteral("administrators"); }
+    QList<Migration> migrations() const override;
+    void seed(SeedContext &seed) override;
+    void describe(SeedKind kind, SeedReport &report) const override;
+    void installRoutes(Router &router, SimContext &ctx) override;
+};
+
+} // namespace sim

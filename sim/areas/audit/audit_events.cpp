@@ -1,0 +1,121 @@
+#include "areas/audit/audit_events.h"
+
+#include "core/db/database.h"
+#include "core/json_values.h"
+
+#include <QUuid>
+
+namespace sim {
+
+namespace {
+
+AuditEvent fromRow(const QSqlRecord &row)
+{
+    AuditEvent e;
+    e.seq = row.value(QStringLiteral("seq")).toLongLong();
+    e.id = columnText(row, "id");
+    e.utcTimestamp = columnTime(row, "utc_timestamp");
+    e.eventType = columnText(row, "event_type");
+    e.actorId = columnText(row, "actor_id");
+    e.vmId = columnText(row, "vm_id");
+    e.sourceAddress = columnText(row, "source_address");
+    e.result = columnText(row, "result");
+    e.metadata = columnText(row, "metadata");
+    return e;
+}
+
+// A LIKE pattern that matches `text` literally anywhere.
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+} // namespace
+
+QJsonObject AuditEvent::toJson() const
+{
+    return {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("utcTimestamp"), jsonTime(utcTimestamp)},
+        {QStringLiteral("eventType"), jsonText(eventType)},
+        {QStringLiteral("actorId"), jsonText(actorId)},
+        {QStringLiteral("vmId"), jsonText(vmId)},
+        {QStringLiteral("sourceAddress"), jsonText(sourceAddress)},
+        {QStringLiteral("result"), result},
+        {QStringLiteral("metadata"), jsonText(metadata)},
+    };
+}
+
+QString AuditEventStore::insert(AuditEvent e)
+{
+    if (e.id.isEmpty())
+        e.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_db.exec(QStringLiteral("INSERT INTO audit_events (id, utc_timestamp, event_type, actor_id, "
+                             "vm_id, source_address, result, metadata) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+              {e.id, isoUtc(e.utcTimestamp), nullable(e.eventType), nullable(e.actorId),
+               nullable(e.vmId), nullable(e.sourceAddress), e.result, nullable(e.metadata)});
+    return e.id;
+}
+
+AuditPage AuditEventStore::query(const AuditQuery &q)
+{
+    QStringList where;
+    QVariantList values;
+    if (!q.organizationId.isNull()) {
+        where << QStringLiteral("(a.organization_id = ? OR v.organization_id = ?)");
+        values << q.organizationId << q.organizationId;
+    }
+    if (!q.virtualMachineId.isNull()) {
+        where << QStringLiteral("e.vm_id = ?");
+        values << q.virtualMachineId;
+    }
+    if (!q.actorId.isNull()) {
+        where << QStringLiteral("e.actor_id = ?");
+        values << q.actorId;
+    }
+    if (!q.eventType.isNull()) {
+        where << QStringLiteral("e.event_type = ?");
+        values << q.eventType;
+    }
+    if (q.fromUtc.isValid()) {
+        where << QStringLiteral("e.utc_timestamp >= ?");
+        values << isoUtc(q.fromUtc);
+    }
+    if (q.toUtc.isValid()) {
+        where << QStringLiteral("e.utc_timestamp <= ?");
+        values << isoUtc(q.toUtc);
+    }
+    if (!q.search.isEmpty()) {
+        where << QStringLiteral("(e.result LIKE ? ESCAPE '\\' OR e.source_address LIKE ? "
+                                "ESCAPE '\\' OR e.event_type LIKE ? ESCAPE '\\' OR "
+                                "e.metadata LIKE ? ESCAPE '\\')");
+        const QString pattern = containsPattern(q.search);
+        values << pattern << pattern << pattern << pattern;
+    }
+    const QString from =
+        QStringLiteral("FROM audit_events e LEFT JOIN administrators a ON a.id = e.actor_id "
+                       "LEFT JOIN virtual_machines v ON v.id = e.vm_id ");
+    const QString filter = where.isEmpty()
+                               ? QString()
+                               : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "));
+
+    AuditPage page;
+    const auto count = m_db.one(QStringLiteral("SELECT COUNT(*) AS n ") + from + filter, values);
+    page.totalCount = count ? count->value(QStringLiteral("n")).toLongLong() : 0;
+
+    QVariantList pageValues = values;
+    pageValues << q.pageSize << qint64(q.page - 1) * q.pageSize;
+    for (const QSqlRecord &row : m_db.all(QStringLiteral("SELECT e.* ") + from + filter +
+                                              QStringLiteral(" ORDER BY e.utc_timestamp DESC, "
+                                                             "e.seq DESC LIMIT ? OFFSET ?"),
+                                          pageValues))
+        page.items.append(fromRow(row));
+    return page;
+}
+
+} // namespace sim

@@ -1,0 +1,518 @@
+#define GST_USE_UNSTABLE_API
+#include "areas/viewing/webrtc_agent_media.h"
+
+#include "areas/viewing/synthetic_desktop.h"
+#include "gst_support.h"
+
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gst/app/gstappsrc.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+
+namespace sim {
+
+namespace {
+
+QSize fitWithin(QSize source, int maxWidth, int maxHeight)
+{
+    QSize size = source;
+    if (maxWidth > 0 && maxHeight > 0 && (size.width() > maxWidth || size.height() > maxHeight))
+        size = size.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio);
+    // The encoder wants even sides.
+    return QSize(std::max(2, size.width() & ~1), std::max(2, size.height() & ~1));
+}
+
+int bitrateFor(QSize size, int fps)
+{
+    // About 0.07 bits per pixel and frame, within sensible bounds (kbit/s).
+    const double kbps = double(size.width()) * size.height() * std::max(1, fps) * 0.07 / 1000.0;
+    return std::clamp(int(kbps), 300, 8000);
+}
+
+// The payload type of the codec in a media line of the offer ("H264", "OPUS"), or -1.
+int payloadFor(const GstSDPMedia *media, const char *encoding)
+{
+    for (guint i = 0; i < gst_sdp_media_attributes_len(media); ++i) {
+        const GstSDPAttribute *attribute = gst_sdp_media_get_attribute(media, i);
+        if (std::strcmp(attribute->key, "rtpmap") != 0 || !attribute->value)
+            continue;
+        int pt = -1;
+        char name[64] = {};
+        if (std::sscanf(attribute->value, "%d %63[^/]", &pt, name) == 2 &&
+            g_ascii_strcasecmp(name, encoding) == 0)
+            return pt;
+    }
+    return -1;
+}
+
+} // namespace
+
+struct WebRtcAgentMedia::Shared
+{
+    explicit Shared(WebRtcAgentMedia *media)
+        : mailbox(media)
+        , owner(media)
+    {}
+    ~Shared()
+    {
+        stopFeeding();
+        for (GstWebRTCDataChannel *channel : channels)
+            gst_object_unref(channel);
+    }
+
+    gstx::Mailbox mailbox;
+    WebRtcAgentMedia *owner;
+    GstElement *pipeline = nullptr;
+    GstElement *webrtc = nullptr;
+    GstElement *appsrc = nullptr;
+    GstElement *scaleFilter = nullptr;
+    GstElement *encoder = nullptr;
+    QList<GstWebRTCDataChannel *> channels; // guarded by mutex
+
+    std::shared_ptr<SyntheticDesktop> desktop;
+    QSize screenSize;
+    std::atomic<int> fps{30};
+    std::atomic<qint64> framesPainted{0};
+    std::atomic<qint64> framesSent{0}; // encoded and handed to the connection
+    std::atomic<bool> running{false};
+    std::thread feeder;
+    std::mutex mutex;
+    std::condition_variable wake;
+
+    void startFeeding()
+    {
+        running = true;
+        feeder = std::thread([this] { feed(); });
+    }
+    void stopFeeding()
+    {
+        {
+            std::lock_guard lock(mutex);
+            running = false;
+        }
+        wake.notify_all();
+        if (feeder.joinable())
+            feeder.join();
+    }
+
+    // Paints and pushes the screen at the chosen rate.
+    void feed()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        auto next = std::chrono::steady_clock::now();
+        const qsizetype bytes = qsizetype(screenSize.width()) * screenSize.height() * 4;
+        while (running) {
+            auto *image = new QImage(screenSize, QImage::Format_RGB32);
+            if (desktop)
+                desktop->paint(*image, clock.elapsed());
+            else
+                image->fill(QColor(32, 64, 96 + int(framesPainted % 64)));
+            GstBuffer *buffer = gst_buffer_new_wrapped_full(
+                GST_MEMORY_FLAG_READONLY, image->bits(), gsize(bytes), 0, gsize(bytes), image,
+                [](gpointer data) { delete static_cast<QImage *>(data); });
+            if (gst_app_src_push_buffer(GST_APP_SRC(appsrc), buffer) != GST_FLOW_OK)
+                break;
+            ++framesPainted;
+            next += std::chrono::microseconds(1000000 / std::max(1, fps.load()));
+            std::unique_lock lock(mutex);
+            wake.wait_until(lock, next, [this] { return !running.load(); });
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now - std::chrono::milliseconds(200))
+                next = now; // fell far behind: do not try to catch up in a burst
+        }
+    }
+
+    static void onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data)
+    {
+        auto *shared = static_cast<Shared *>(data);
+        const QString text = QString::fromUtf8(candidate);
+        shared->mailbox.post([owner = shared->owner, mline, text] {
+            if (owner->m_closed)
+                return;
+            const QString mid =
+                int(mline) < owner->m_mids.size() ? owner->m_mids.at(int(mline)) : QString();
+            const QJsonObject json{{QStringLiteral("candidate"), text},
+                                   {QStringLiteral("sdpMid"), mid},
+                                   {QStringLiteral("sdpMLineIndex"), int(mline)}};
+            emit owner->localCandidate(
+                QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+        });
+    }
+
+    static void onRemotePad(GstElement *, GstPad *pad, gpointer data)
+    {
+        auto *shared = static_cast<Shared *>(data);
+        if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC)
+            gstx::linkToFakeSink(shared->pipeline,
+                                 pad); // the administrator's voice is not played here
+    }
+
+    static void onMessage(GstWebRTCDataChannel *, gchar *text, gpointer data)
+    {
+        auto *shared = static_cast<Shared *>(data);
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text));
+        if (!document.isObject())
+            return;
+        const QJsonObject message = document.object();
+        shared->mailbox.post([owner = shared->owner, message] {
+            if (!owner->m_closed)
+                emit owner->inputMessage(message);
+        });
+    }
+
+    static void onDataChannel(GstElement *, GstWebRTCDataChannel *channel, gpointer data)
+    {
+        auto *shared = static_cast<Shared *>(data);
+        gchar *label = nullptr;
+        g_object_get(channel, "label", &label, nullptr);
+        const bool input = label && std::strcmp(label, "input") == 0;
+        g_free(label);
+        if (!input)
+            return;
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->channels.append(GST_WEBRTC_DATA_CHANNEL(gst_object_ref(channel)));
+        }
+        g_signal_connect(channel, "on-message-string", G_CALLBACK(&Shared::onMessage), shared);
+    }
+
+    static GstBusSyncReply onBusMessage(GstBus *, GstMessage *message, gpointer data)
+    {
+        auto *shared = static_cast<Shared *>(data);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            GError *error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            const QString text = error ? QString::fromUtf8(error->message) : QString();
+            if (error)
+                g_error_free(error);
+            shared->mailbox.post([owner = shared->owner, text] { owner->fail(text); });
+        }
+        return GST_BUS_DROP;
+    }
+};
+
+std::shared_ptr<gstx::Mailbox> WebRtcAgentMedia::mailbox() const
+{
+    return std::shared_ptr<gstx::Mailbox>(m_shared, &m_shared->mailbox);
+}
+
+WebRtcAgentMedia::WebRtcAgentMedia(Config config, QObject *parent)
+    : AgentMedia(parent)
+    , m_config(std::move(config))
+    , m_shared(std::make_shared<Shared>(this))
+{
+    m_shared->desktop = m_config.desktop;
+    m_shared->screenSize = m_config.screenSize.isValid() ? m_config.screenSize : QSize(1920, 1080);
+    m_shared->fps = std::max(1, m_config.targetFps);
+}
+
+WebRtcAgentMedia::~WebRtcAgentMedia()
+{
+    close();
+}
+
+AgentMediaFactory WebRtcAgentMedia::factory()
+{
+    return [](const Config &config) { return std::make_unique<WebRtcAgentMedia>(config); };
+}
+
+qint64 WebRtcAgentMedia::framesSent() const
+{
+    return m_shared->framesSent;
+}
+
+void WebRtcAgentMedia::fail(const QString &error)
+{
+    if (m_closed)
+        return;
+    emit failed(error);
+}
+
+void WebRtcAgentMedia::handleOffer(const QString &sdp)
+{
+    if (m_closed)
+        return;
+    if (m_offered) {
+        fail(QStringLiteral("the session already has an offer"));
+        return;
+    }
+    m_offered = true;
+    try {
+        gstx::ensureInitialized();
+    } catch (const std::exception &) {
+        fail(QStringLiteral("media engine unavailable"));
+        return;
+    }
+    GstSDPMessage *offer = nullptr;
+    if (gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &offer) != GST_SDP_OK || !offer) {
+        fail(QStringLiteral("the offer is not a session description"));
+        return;
+    }
+    int videoLine = -1, videoPt = -1, audioLine = -1, audioPt = -1;
+    for (guint i = 0; i < gst_sdp_message_medias_len(offer); ++i) {
+        const GstSDPMedia *media = gst_sdp_message_get_media(offer, i);
+        const char *mid = gst_sdp_media_get_attribute_val(media, "mid");
+        m_mids.append(mid ? QString::fromUtf8(mid) : QString());
+        if (std::strcmp(gst_sdp_media_get_media(media), "video") == 0 && videoLine < 0) {
+            videoLine = int(i);
+            videoPt = payloadFor(media, "H264");
+        } else if (std::strcmp(gst_sdp_media_get_media(media), "audio") == 0 && audioLine < 0) {
+            audioLine = int(i);
+            audioPt = payloadFor(media, "OPUS");
+        }
+    }
+    if (videoLine < 0 || videoPt < 0) {
+        gst_sdp_message_free(offer);
+        fail(QStringLiteral("the offer has no H.264 video"));
+        return;
+    }
+
+    Shared *shared = m_shared.get();
+    shared->pipeline = gst_pipeline_new(nullptr);
+    gstx::trackPipeline();
+    const auto make = [](const char *factory) {
+        return gst_element_factory_make(factory, nullptr);
+    };
+    GstElement *webrtc = make("webrtcbin");
+    GstElement *appsrc = make("appsrc");
+    GstElement *convert = make("videoconvert");
+    GstElement *scale = make("videoscale");
+    GstElement *scaleFilter = make("capsfilter");
+    GstElement *encoder = make("x264enc");
+    GstElement *payloader = make("rtph264pay");
+    GstElement *rtpFilter = make("capsfilter");
+    if (!webrtc || !appsrc || !convert || !scale || !scaleFilter || !encoder || !payloader ||
+        !rtpFilter) {
+        gst_sdp_message_free(offer);
+        fail(QStringLiteral("media elements missing"));
+        return;
+    }
+    shared->webrtc = webrtc;
+    shared->appsrc = appsrc;
+    shared->scaleFilter = scaleFilter;
+    shared->encoder = encoder;
+    g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+
+    const QSize screen = shared->screenSize;
+    GstCaps *rawCaps = gst_caps_new_simple(
+        "video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, screen.width(),
+        "height", G_TYPE_INT, screen.height(), "framerate", GST_TYPE_FRACTION, 0, 1, nullptr);
+    g_object_set(appsrc, "caps", rawCaps, "is-live", TRUE, "format", GST_FORMAT_TIME,
+                 "do-timestamp", TRUE, "max-buffers", guint64(2), "leaky-type",
+                 2 /* downstream: drop the newest */, nullptr);
+    gst_caps_unref(rawCaps);
+    const QSize out = fitWithin(screen, m_config.maxWidth, m_config.maxHeight);
+    GstCaps *outCaps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, out.width(),
+                                           "height", G_TYPE_INT, out.height(), nullptr);
+    g_object_set(scaleFilter, "caps", outCaps, nullptr);
+    gst_caps_unref(outCaps);
+    gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
+    gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
+    g_object_set(encoder, "key-int-max", guint(std::max(1, m_config.targetFps)), "bitrate",
+                 guint(bitrateFor(out, m_config.targetFps)), nullptr);
+    g_object_set(payloader, "pt", guint(videoPt), "config-interval", -1, nullptr);
+    gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");
+    GstCaps *rtpCaps = gst_caps_new_simple(
+        "application/x-rtp", "media", G_TYPE_STRING, "video", "encoding-name", G_TYPE_STRING,
+        "H264", "payload", G_TYPE_INT, videoPt, "clock-rate", G_TYPE_INT, 90000, nullptr);
+    g_object_set(rtpFilter, "caps", rtpCaps, nullptr);
+    GstElement *h264Filter = make("capsfilter");
+    GstCaps *h264Caps = gst_caps_from_string("video/x-h264,profile=constrained-baseline");
+    g_object_set(h264Filter, "caps", h264Caps, nullptr);
+    gst_caps_unref(h264Caps);
+    gst_bin_add_many(GST_BIN(shared->pipeline), webrtc, appsrc, convert, scale, scaleFilter,
+                     encoder, h264Filter, payloader, rtpFilter, nullptr);
+    gst_element_link_many(appsrc, convert, scale, scaleFilter, encoder, h264Filter, payloader,
+                          rtpFilter, nullptr);
+    // A picture counts as sent once it is encoded (pictures the encoder cannot keep up with are
+    // dropped before it, as a real agent's capture would skip them).
+    GstPad *encoded = gst_element_get_static_pad(h264Filter, "src");
+    gst_pad_add_probe(
+        encoded, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *, GstPadProbeInfo *, gpointer data) {
+            ++static_cast<Shared *>(data)->framesSent;
+            return GST_PAD_PROBE_OK;
+        },
+        shared, nullptr);
+    gst_object_unref(encoded);
+    GstPadTemplate *templ =
+        gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(webrtc), "sink_%u");
+    const QByteArray videoPadName = "sink_" + QByteArray::number(videoLine);
+    GstPad *videoSink = gst_element_request_pad(webrtc, templ, videoPadName.constData(), rtpCaps);
+    gst_caps_unref(rtpCaps);
+    GstPad *rtpSrc = gst_element_get_static_pad(rtpFilter, "src");
+    gst_pad_link(rtpSrc, videoSink);
+    gst_object_unref(rtpSrc);
+    gst_object_unref(videoSink);
+
+    if (audioLine >= 0 && audioPt >= 0 && m_config.systemAudio) {
+        GstElement *tone = make("audiotestsrc");
+        g_object_set(tone, "is-live", TRUE, "freq", 220.0, "volume", 0.03, nullptr);
+        GstElement *aconvert = make("audioconvert");
+        GstElement *aresample = make("audioresample");
+        GstElement *opus = make("opusenc");
+        GstElement *apay = make("rtpopuspay");
+        g_object_set(apay, "pt", guint(audioPt), nullptr);
+        GstElement *afilter = make("capsfilter");
+        GstCaps *acaps = gst_caps_new_simple(
+            "application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name", G_TYPE_STRING,
+            "OPUS", "payload", G_TYPE_INT, audioPt, "clock-rate", G_TYPE_INT, 48000, nullptr);
+        g_object_set(afilter, "caps", acaps, nullptr);
+        gst_bin_add_many(GST_BIN(shared->pipeline), tone, aconvert, aresample, opus, apay, afilter,
+                         nullptr);
+        gst_element_link_many(tone, aconvert, aresample, opus, apay, afilter, nullptr);
+        const QByteArray audioPadName = "sink_" + QByteArray::number(audioLine);
+        GstPad *audioSink = gst_element_request_pad(webrtc, templ, audioPadName.constData(), acaps);
+        gst_caps_unref(acaps);
+        GstPad *asrc = gst_element_get_static_pad(afilter, "src");
+        gst_pad_link(asrc, audioSink);
+        gst_object_unref(asrc);
+        gst_object_unref(audioSink);
+    }
+
+    GstBus *bus = gst_element_get_bus(shared->pipeline);
+    gst_bus_set_sync_handler(bus, &Shared::onBusMessage, shared, nullptr);
+    gst_object_unref(bus);
+    g_signal_connect(webrtc, "on-ice-candidate", G_CALLBACK(&Shared::onIceCandidate), shared);
+    g_signal_connect(webrtc, "pad-added", G_CALLBACK(&Shared::onRemotePad), shared);
+    if (m_config.remoteControl)
+        g_signal_connect(webrtc, "on-data-channel", G_CALLBACK(&Shared::onDataChannel), shared);
+
+    if (gst_element_set_state(shared->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        gst_sdp_message_free(offer);
+        fail(QStringLiteral("the media pipeline did not start"));
+        return;
+    }
+    shared->startFeeding();
+
+    GstWebRTCSessionDescription *description =
+        gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, offer);
+    GstPromise *promise = gstx::promiseToMailbox<bool>(
+        mailbox(), &gstx::replySucceeded, [this](bool ok) { onRemoteDescriptionSet(ok); });
+    g_signal_emit_by_name(webrtc, "set-remote-description", description, promise);
+    gst_promise_unref(promise);
+    gst_webrtc_session_description_free(description);
+}
+
+void WebRtcAgentMedia::onRemoteDescriptionSet(bool ok)
+{
+    if (m_closed)
+        return;
+    if (!ok) {
+        fail(QStringLiteral("the offer could not be applied"));
+        return;
+    }
+    m_remoteSet = true;
+    for (const auto &[mline, candidate] : std::exchange(m_waitingCandidates, {}))
+        addCandidate(mline, candidate);
+    GstPromise *promise = gstx::promiseToMailbox<QString>(
+        mailbox(),
+        [](const GstStructure *reply) -> QString {
+            GstWebRTCSessionDescription *description = nullptr;
+            if (!reply ||
+                !gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION,
+                                   &description, nullptr) ||
+                !description)
+                return {};
+            const QString text = gstx::sdpText(description->sdp);
+            gst_webrtc_session_description_free(description);
+            return text;
+        },
+        [this](const QString &sdp) { onAnswerCreated(sdp); });
+    g_signal_emit_by_name(m_shared->webrtc, "create-answer", nullptr, promise);
+    gst_promise_unref(promise);
+}
+
+void WebRtcAgentMedia::onAnswerCreated(const QString &sdp)
+{
+    if (m_closed)
+        return;
+    GstSDPMessage *message = nullptr;
+    if (sdp.isEmpty() ||
+        gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message) != GST_SDP_OK) {
+        fail(QStringLiteral("no answer could be made"));
+        return;
+    }
+    GstWebRTCSessionDescription *description =
+        gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, message);
+    GstPromise *promise =
+        gstx::promiseToMailbox<bool>(mailbox(), &gstx::replySucceeded, [this, sdp](bool ok) {
+            if (m_closed)
+                return;
+            if (!ok) {
+                fail(QStringLiteral("the answer could not be applied"));
+                return;
+            }
+            emit answerReady(sdp);
+        });
+    g_signal_emit_by_name(m_shared->webrtc, "set-local-description", description, promise);
+    gst_promise_unref(promise);
+    gst_webrtc_session_description_free(description);
+}
+
+void WebRtcAgentMedia::addRemoteCandidate(const QString &candidateJson)
+{
+    if (m_closed)
+        return;
+    const QJsonObject json = QJsonDocument::fromJson(candidateJson.toUtf8()).object();
+    QString candidate = json.value(QLatin1String("candidate")).toString();
+    if (candidate.isEmpty())
+        return;
+    int mline = json.value(QLatin1String("sdpMLineIndex")).toInt(-1);
+    if (mline < 0) {
+        const QString mid = json.value(QLatin1String("sdpMid")).toString();
+        mline = int(m_mids.indexOf(mid));
+    }
+    if (mline < 0)
+        mline = 0; // bundled: every line shares one transport
+    if (!m_remoteSet)
+        m_waitingCandidates.append({mline, candidate});
+    else
+        addCandidate(mline, candidate);
+}
+
+void WebRtcAgentMedia::addCandidate(int mline, const QString &candidate)
+{
+    g_signal_emit_by_name(m_shared->webrtc, "add-ice-candidate", guint(mline),
+                          candidate.toUtf8().constData());
+}
+
+void WebRtcAgentMedia::applyQuality(int maxWidth, int maxHeight, int targetFps)
+{
+    m_config.maxWidth = maxWidth;
+    m_config.maxHeight = maxHeight;
+    m_config.targetFps = targetFps;
+    m_shared->fps = std::max(1, targetFps);
+    if (m_closed || !m_shared->scaleFilter)
+        return;
+    const QSize out = fitWithin(m_shared->screenSize, maxWidth, maxHeight);
+    GstCaps *caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, out.width(), "height",
+                                        G_TYPE_INT, out.height(), nullptr);
+    g_object_set(m_shared->scaleFilter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    g_object_set(m_shared->encoder, "bitrate", guint(bitrateFor(out, targetFps)), nullptr);
+}
+
+void WebRtcAgentMedia::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_shared->mailbox.close();
+    m_shared->stopFeeding();
+    if (m_shared->pipeline)
+        gstx::tearDown(m_shared->pipeline, m_shared);
+}
+
+} // namespace sim

@@ -1,0 +1,160 @@
+#include "core/http/router.h"
+
+#include "core/auth/sessions.h"
+#include "core/db/database.h"
+#include "core/http/responses.h"
+#include "core/sim_log.h"
+
+#include <QMetaEnum>
+
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+// Path segments still percent-encoded, so that an encoded "/" cannot split a segment.
+QStringList splitPath(const QUrl &url)
+{
+    QStringList parts = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts;
+}
+
+QString decodeSegment(const QString &segment)
+{
+    return QUrl::fromPercentEncoding(segment.toUtf8());
+}
+
+bool isParameter(const QString &segment)
+{
+    return segment.size() > 2 && segment.startsWith(QLatin1Char('{')) &&
+           segment.endsWith(QLatin1Char('}'));
+}
+
+} // namespace
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    const QMetaEnum e = QMetaEnum::fromType<QHttpServerRequest::Method>();
+    return QByteArray(e.valueToKey(static_cast<int>(method))).toUpper();
+}
+
+Router::Router(SessionService &sessions)
+    : m_sessions(sessions)
+{}
+
+void Router::add(Method method, const QString &pattern, Access access, Handler handler, int flags)
+{
+    const QStringList segments = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const Route &route : std::as_const(m_routes)) {
+        if (route.method != method || route.segments.size() != segments.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; i < segments.size() && same; ++i) {
+            const QString &a = route.segments.at(i);
+            const QString &b = segments.at(i);
+            same = (isParameter(a) && isParameter(b)) || a == b;
+        }
+        if (same)
+            throw std::logic_error(
+                ("route registered twice: " + methodName(method) + ' ' + pattern.toUtf8())
+                    .toStdString());
+    }
+    m_routes.append({method, segments, access, flags, std::move(handler), m_area});
+}
+
+QStringList Router::routeTable() const
+{
+    QStringList rows{QStringLiteral("| Area | Call | Access |"), QStringLiteral("|---|---|---|")};
+    for (const Route &route : m_routes) {
+        const QString access = route.access == Access::Public ? QStringLiteral("public")
+                               : route.access == Access::Administrator
+                                   ? QStringLiteral("administrator")
+                                   : QStringLiteral("employee");
+        rows << QStringLiteral("| %1 | %2 `/%3` | %4 |")
+                    .arg(route.area.isEmpty() ? QStringLiteral("core") : route.area,
+                         QString::fromLatin1(methodName(route.method)),
+                         route.segments.join(QLatin1Char('/')), access);
+    }
+    return rows;
+}
+
+QHttpServerResponse Router::dispatch(const QHttpServerRequest &request)
+{
+    const QStringList parts = splitPath(request.url());
+    QList<QByteArray> allowed;
+    for (const Route &route : std::as_const(m_routes)) {
+        if (route.segments.size() != parts.size())
+            continue;
+        QHash<QString, QString> params;
+        bool matches = true;
+        for (qsizetype i = 0; i < parts.size() && matches; ++i) {
+            const QString &want = route.segments.at(i);
+            if (isParameter(want))
+                params.insert(want.mid(1, want.size() - 2), decodeSegment(parts.at(i)));
+            else
+                matches = want == parts.at(i);
+        }
+        if (!matches)
+            continue;
+        if (route.method != request.method()) {
+            allowed.append(methodName(route.method));
+            continue;
+        }
+        return run(route, request, std::move(params));
+    }
+    if (!allowed.isEmpty()) {
+        QHttpServerResponse response =
+            http::error(http::Status::MethodNotAllowed,
+                        QStringLiteral("This endpoint does not accept that method."),
+                        QStringLiteral("method_not_allowed"));
+        response.addHeader("Allow", allowed.join(", "));
+        return response;
+    }
+    return http::error(http::Status::NotFound, QStringLiteral("No such endpoint."),
+                       QStringLiteral("not_found"));
+}
+
+QHttpServerResponse Router::run(const Route &route, const QHttpServerRequest &request,
+                                QHash<QString, QString> params)
+{
+    ApiRequest apiRequest(request, std::move(params));
+    try {
+        authorise(route, apiRequest);
+        return route.handler(apiRequest);
+    } catch (const ApiFailure &failure) {
+        return http::failure(failure);
+    } catch (const std::exception &e) {
+        qCWarning(lcSimHttp) << "internal error in" << request.url().path() << ":" << e.what();
+        return http::error(http::Status::InternalServerError,
+                           QStringLiteral("The service ran into an internal error."),
+                           QStringLiteral("internal_error"));
+    }
+}
+
+void Router::authorise(const Route &route, ApiRequest &request)
+{
+    const bool allowedBeforeChange = route.flags & AllowedBeforePasswordChange;
+    switch (route.access) {
+    case Access::Public:
+        return;
+    case Access::Administrator:
+        request.admin = m_sessions.authenticateAdministrator(request.header("authorization"));
+        if (request.admin->administrator.passwordChangeRequired && !allowedBeforeChange)
+            throw ApiFailure(ApiFailure::Status::Forbidden,
+                             QStringLiteral("Your password was reset by an administrator. Choose "
+                                            "a new password to continue."),
+                             QStringLiteral("password_change_required"));
+        return;
+    case Access::Employee:
+        request.employee = m_sessions.authenticateEmployee(request.header("authorization"));
+        if (request.employee->employee.mustChangePassword && !allowedBeforeChange)
+            throw ApiFailure(ApiFailure::Status::Forbidden,
+                             QStringLiteral("Your account has a temporary password. Choose your "
+                                            "own password to continue."),
+                             QStringLiteral("password_change_required"));
+        return;
+    }
+}
+
+} // namespace sim
