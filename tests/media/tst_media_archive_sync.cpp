@@ -76,6 +76,7 @@ private slots:
     void hostFailuresEndThePass();
     void namesThatTryToEscapeStayInside();
     void passesNeverOverlap();
+    void aPassEndsWithItsSignIn();
     void serviceFailuresEndThePass_data();
     void serviceFailuresEndThePass();
 };
@@ -405,6 +406,38 @@ void TestMediaArchiveSync::passesNeverOverlap()
     QCOMPARE(testsupport::waitFor(std::move(third)), 0);
     QCOMPARE(f.journal().receiptBatches, (QList<int>{25, 5}));
     QCOMPARE(f.journal().calls.count(QStringLiteral("download")), 30);
+}
+
+void TestMediaArchiveSync::aPassEndsWithItsSignIn()
+{
+    SyncFixture f;
+    f.chooseArchive();
+    f.addMedia(media(recording, 5, 1000));
+    f.faults().slowDownloadMs = 100;
+    f.startWithoutFirstPass();
+    QCoro::Task<int> pass = f.sync->runPass();
+    QTRY_VERIFY(f.journal().calls.contains(QStringLiteral("download")));
+
+    // The administrator signs out and the next one signs in while the pass waits for a file:
+    // the pass ends at its next step instead of going on with the next sign-in's token.
+    f.sync->stop();
+    f.startWithoutFirstPass();
+    bool ended = false;
+    try {
+        testsupport::waitFor(std::move(pass));
+    } catch (const std::exception &) {
+        ended = true;
+    }
+    QVERIFY(ended);
+    QVERIFY(f.journal().calls.count(QStringLiteral("download")) < 5);
+    QVERIFY(f.journal().receiptBatches.isEmpty());
+    QVERIFY(!f.sync->isRunning());
+    QCOMPARE(f.sync->lastError(), QString());
+
+    // The next sign-in's own pass saves every file, those written before included.
+    f.faults().slowDownloadMs = 0;
+    QCOMPARE(testsupport::waitFor(f.sync->runPass()), 5);
+    QCOMPARE(f.pendingCount(), 0);
 }
 
 void TestMediaArchiveSync::serviceFailuresEndThePass_data()

@@ -167,6 +167,9 @@ private:
     QTimer m_timer;
 
     bool m_started = false;
+    // Counts starts and stops (sign-ins and sign-outs): a pass that began under one sign-in ends
+    // at its next step once it changes, so it never goes on with the next administrator's token.
+    quint64 m_signIn = 0;
     int m_backoffMs = initialBackoffMs;
     bool m_passing = false;
     std::optional<QString> m_device;
