@@ -335,8 +335,10 @@ void TestLiveWallView::tilesStayPutWhileAimedAt()
     QCOMPARE(view.server.requests(ticketPath("ws-foxtrot")).size(), 0);
     QVERIFY(view.controller(tiles.at(2))->watching());
 
-    // Once the pointer leaves the grid the order catches up; delta's tile keeps its session.
+    // Once the pointer has left the grid and the keyboard focus is elsewhere, the order catches
+    // up; delta's tile keeps its session.
     QTest::mouseMove(&view.window, QPoint(4, 4));
+    view.root->forceActiveFocus();
     QTRY_VERIFY(!wall->orderHeld());
     tiles = view.tiles();
     QCOMPARE(tiles.at(1)->property("vmId").toString(), QStringLiteral("id-ws-bravo"));
