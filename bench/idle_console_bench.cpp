@@ -87,10 +87,10 @@ double cpuSecondsOf(qint64 pid)
 double residentMbOf(const QString &pid)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    // Files under /proc report no size: read them whole, not up to an end.
     if (!f.open(QIODevice::ReadOnly))
         return -1;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine();
+    for (const QByteArray &line : f.readAll().split('\n')) {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
@@ -220,7 +220,7 @@ void pagesRun(const QString &url, const PageRun &how, const QString &only)
     std::printf("%-12s %12s %14s\n", "page", "CPU (% core)", "resident (MB)");
     int run = 0;
     for (const auto &[page, address] : pages) {
-        if (!only.isEmpty() && page != only && page != u"blank")
+        if (!only.isEmpty() && page != only)
             continue;
         const PageFigures f = measurePage(url, page, address, how, run++);
         std::printf("%-12s %12.1f %14.0f\n", qPrintable(f.page), f.cpuPercent, f.residentMb);
