@@ -19,6 +19,9 @@ private slots:
     void search();
     void greeting_data();
     void greeting();
+    void dateWithoutYear_data();
+    void dateWithoutYear();
+    void dateLineInTheLocalesOwnOrder();
     void insights_data();
     void insights();
     void chip_data();
@@ -146,6 +149,51 @@ void TestDashboardRules::greeting()
 {
     QFETCH(QString, displayName);
     QTEST(dashboard::greetingName(displayName), "name");
+}
+
+void TestDashboardRules::dateWithoutYear_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("year last") << "dddd, MMMM d, yyyy"
+                               << "dddd, MMMM d";
+    QTest::newRow("day first") << "dddd, d. MMMM yyyy"
+                               << "dddd, d. MMMM";
+    QTest::newRow("year first with its mark")
+        << QString::fromUtf8("yyyy年M月d日dddd") << QString::fromUtf8("M月d日dddd");
+    QTest::newRow("year first, then a full stop") << "yyyy. MMMM d., dddd"
+                                                  << "MMMM d., dddd";
+    QTest::newRow("quoted word before the year") << "dddd, d 'de' MMMM 'de' yyyy"
+                                                 << "dddd, d 'de' MMMM";
+    QTest::newRow("quoted mark after the year")
+        << QString::fromUtf8("dddd, d MMMM yyyy 'г'.") << "dddd, d MMMM";
+    QTest::newRow("no year") << "dddd d MMMM"
+                             << "dddd d MMMM";
+}
+
+void TestDashboardRules::dateWithoutYear()
+{
+    QFETCH(QString, format);
+    QTEST(dashboard::withoutYear(format), "expected");
+}
+
+void TestDashboardRules::dateLineInTheLocalesOwnOrder()
+{
+    const QDate day(2026, 12, 16);
+    const QString tail = QStringLiteral(" · Here's how your estate is doing.");
+    QCOMPARE(dashboard::dateLine(day, QLocale(QLocale::English, QLocale::UnitedStates)),
+             QStringLiteral("Wednesday, December 16") + tail);
+    QCOMPARE(dashboard::dateLine(day, QLocale(QLocale::English, QLocale::UnitedKingdom)),
+             QStringLiteral("Wednesday, 16 December") + tail);
+    QCOMPARE(dashboard::dateLine(day, QLocale(QLocale::German, QLocale::Germany)),
+             QStringLiteral("Mittwoch, 16. Dezember") + tail);
+    for (const QLocale::Language language :
+         {QLocale::Japanese, QLocale::Russian, QLocale::Spanish, QLocale::Hungarian,
+          QLocale::Chinese, QLocale::French, QLocale::Korean}) {
+        const QString line = dashboard::dateLine(day, QLocale(language));
+        QVERIFY2(!line.contains(QLatin1String("2026")), qPrintable(line));
+        QVERIFY2(line.contains(QLatin1String("16")), qPrintable(line));
+    }
 }
 
 void TestDashboardRules::insights_data()

@@ -5,6 +5,7 @@
 #include "fleet_fixture.h"
 #include "fleet_model.h"
 #include "live_view_launcher.h"
+#include "motion_clock.h"
 #include "quick_support.h"
 #include "task_wait.h"
 #include "theme.h"
@@ -127,6 +128,8 @@ private slots:
     void searchWithoutMatch();
     void activity();
     void activityFailureIsSilent();
+    void dimmedCardsStayDimmedAfterFadingIn();
+    void onlyWhatIsOnScreenMoves();
 };
 
 void TestDashboardView::initTestCase()
@@ -332,6 +335,80 @@ void TestDashboardView::activityFailureIsSilent()
     QCOMPARE(model.focus(), 0);
     for (const QVariant &column : model.activityColumns())
         QCOMPARE(column.toMap().value("ratio").toDouble(), 0.0);
+}
+
+void TestDashboardView::dimmedCardsStayDimmedAfterFadingIn()
+{
+    // With motion the cards fade in; what is drawn at the end must still tell the dimmed ones.
+    Theme::instance()->setReducedMotion(false);
+    const auto restore = qScopeGuard([] { Theme::instance()->setReducedMotion(true); });
+    Dashboard view(demoFleet(), dana);
+    QVERIFY(view.root);
+    const QList<QQuickItem *> cards = findAll(view.root.get(), "machineCard");
+    QCOMPARE(cards.size(), 10);
+    // Halfway through its fade a card is drawn fainter than it will end.
+    QTRY_VERIFY(testsupport::effectiveOpacity(cards.last()) < 0.5);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::effectiveOpacity(cards.last()), 1.0, 3000);
+    for (int i = 0; i < cards.size(); ++i) {
+        const bool dimmed = cards.at(i)->property("dimmed").toBool();
+        // Offline, stopped, outdated and failing machines (rows 5 to 8).
+        QCOMPARE(dimmed, i >= 5 && i <= 8);
+        QCOMPARE(testsupport::effectiveOpacity(cards.at(i)), dimmed ? 0.62 : 1.0);
+    }
+    // The figures above the cards fade in to full opacity.
+    QCOMPARE(testsupport::effectiveOpacity(find(view.root.get(), "statUptime")), 1.0);
+
+    // A card that changes status later follows it.
+    QVERIFY(
+        view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-alpha"}, {"status", "Offline"}}));
+    QCOMPARE(testsupport::effectiveOpacity(findAll(view.root.get(), "machineCard").first()), 0.62);
+}
+
+void TestDashboardView::onlyWhatIsOnScreenMoves()
+{
+    // Eight connected machines, then two connecting ones far down the page.
+    Theme::instance()->setReducedMotion(false);
+    const auto restore = qScopeGuard([] { Theme::instance()->setReducedMotion(true); });
+    Dashboard view(fixture::fleetOf(
+                       {"a", "b", "c", "d", "e", "f", "g", "h", "i:connecting", "j:reconnecting"}),
+                   dana, {}, {1280, 700});
+    QVERIFY(view.root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    int frames = 0;
+    QObject::connect(
+        &view.window, &QQuickWindow::afterRendering, &view.window, [&frames] { ++frames; },
+        Qt::DirectConnection);
+    const auto framesIn = [&frames](int ms) {
+        QTest::qWait(600); // what was under way ends (fades, counters)
+        frames = 0;
+        QTest::qWait(ms);
+        return frames;
+    };
+    const QList<QQuickItem *> cards = findAll(view.root.get(), "machineCard");
+    QCOMPARE(cards.size(), 10);
+
+    // The connecting cards are out of sight: once the cards have faded in nothing is drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::effectiveOpacity(cards.last()), 1.0, 3000);
+    QVERIFY(!cards.at(8)->property("onScreen").toBool());
+    QVERIFY(cards.at(0)->property("onScreen").toBool());
+    QCOMPARE(MotionClock::instance()->users(), 0);
+    QCOMPARE(framesIn(1000), 0);
+
+    // Scrolled into view, their spinners and dots move on the motion clock: a dozen frames a
+    // second, not one per display refresh.
+    view.root->setProperty("contentY", view.root->property("contentHeight").toReal() - 700);
+    QTRY_VERIFY(cards.at(8)->property("onScreen").toBool());
+    QCOMPARE(MotionClock::instance()->users(), 4); // two spinners, two pulsing dots
+    QVERIFY(find(cards.at(8), "cardSpinner")->isVisible());
+    const int moving = framesIn(1000);
+    QVERIFY2(moving > 0 && moving <= MotionClock::ticksPerSecond + 3,
+             qPrintable(QString::number(moving)));
+
+    // Under reduced motion the dots stand still; spinners keep telling that work goes on.
+    Theme::instance()->setReducedMotion(true);
+    QCOMPARE(MotionClock::instance()->users(), 2);
+    view.fleet.setEntries(fixture::fleetOf({"a", "b"}));
+    QCOMPARE(MotionClock::instance()->users(), 0);
 }
 
 QTEST_MAIN(TestDashboardView)

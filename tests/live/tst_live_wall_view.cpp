@@ -177,6 +177,8 @@ private slots:
 
     void gridPageAndTiles();
     void changingPageEndsTheSessionsOfTilesThatLeave();
+    void tilesStayPutWhileAimedAt();
+    void smallestWindow();
     void tabsView();
     void leavingThePageStopsEveryTileSession();
     void emptyFleet();
@@ -304,6 +306,76 @@ void TestLiveWallView::changingPageEndsTheSessionsOfTilesThatLeave()
         view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-charlie"}, {"status", "Offline"}}));
     QTRY_COMPARE(view.stopReasons("ws-charlie"), QStringList{QStringLiteral("TileClosed")});
     QTRY_COMPARE(FakeTileLink::alive, 0);
+}
+
+void TestLiveWallView::tilesStayPutWhileAimedAt()
+{
+    Wall view(wallFleet());
+    QVERIFY(view.root);
+    LiveWallController *wall = view.wall();
+    QList<QQuickItem *> tiles = view.tiles();
+    QCOMPARE(tiles.at(2)->property("vmId").toString(), QStringLiteral("id-ws-delta"));
+    QQuickItem *button = nullptr;
+    QTRY_VERIFY((button = findShown(tiles.at(2), "tileStartViewing")) && button->width() > 0);
+    const QPoint aim =
+        button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+
+    // The pointer rests on delta's "Start viewing"; then bravo comes online, which would put
+    // it before delta.
+    QTest::mouseMove(&view.window, aim);
+    QTRY_VERIFY(wall->orderHeld());
+    QVERIFY(view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-bravo"}, {"status", "Online"}}));
+    QCOMPARE(view.tiles().at(2)->property("vmId").toString(), QStringLiteral("id-ws-delta"));
+    QCOMPARE(view.tiles().at(4)->property("vmId").toString(), QStringLiteral("id-ws-bravo"));
+
+    // The click starts delta's stream, not anybody else's.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, aim);
+    QTRY_COMPARE(view.server.requests(ticketPath("ws-delta")).size(), 1);
+    QCOMPARE(view.server.requests(ticketPath("ws-bravo")).size(), 0);
+    QCOMPARE(view.server.requests(ticketPath("ws-foxtrot")).size(), 0);
+    QVERIFY(view.controller(tiles.at(2))->watching());
+
+    // Once the pointer has left the grid and the keyboard focus is elsewhere, the order catches
+    // up; delta's tile keeps its session.
+    QTest::mouseMove(&view.window, QPoint(4, 4));
+    view.root->forceActiveFocus();
+    QTRY_VERIFY(!wall->orderHeld());
+    tiles = view.tiles();
+    QCOMPARE(tiles.at(1)->property("vmId").toString(), QStringLiteral("id-ws-bravo"));
+    QCOMPARE(tiles.at(3)->property("vmId").toString(), QStringLiteral("id-ws-delta"));
+    QVERIFY(view.controller(tiles.at(3))->watching());
+
+    // A tile's control with the keyboard focus holds the order too.
+    view.window.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&view.window));
+    find(tiles.at(0), "tilePopOut")->forceActiveFocus();
+    QVERIFY(wall->orderHeld());
+    QVERIFY(
+        view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-alpha"}, {"status", "Offline"}}));
+    QCOMPARE(view.tiles().at(0)->property("vmId").toString(), QStringLiteral("id-ws-alpha"));
+    view.root->forceActiveFocus();
+    QVERIFY(!wall->orderHeld());
+    QCOMPARE(view.tiles().at(0)->property("vmId").toString(), QStringLiteral("id-ws-bravo"));
+}
+
+void TestLiveWallView::smallestWindow()
+{
+    // The page area of the smallest window (1024 px less the sidebar's 240).
+    Wall view(wallFleet(), {784, 900});
+    QVERIFY(view.root);
+    QQuickItem *title = find(view.root.get(), "wallTitle");
+    QQuickItem *controls = find(view.root.get(), "wallControls");
+    // The controls go under the title, which keeps the page's width.
+    QTRY_VERIFY(controls->mapToScene({0, 0}).y() >= title->mapToScene({0, title->height()}).y());
+    QVERIFY(title->width() > 600);
+    // Three tiles do not fit side by side: equal columns instead of the featured rows.
+    QCOMPARE(find(view.root.get(), "wallGrid")->property("layoutKind").toString(),
+             QStringLiteral("auto"));
+    for (QQuickItem *tile : view.tiles()) {
+        QVERIFY(tile->width() >= wall::minTileWidth);
+        QVERIFY(!find(tile, "tileEmployee")->property("truncated").toBool());
+    }
+    testsupport::snapshot(&view.window, QStringLiteral("live-wall-smallest"));
 }
 
 void TestLiveWallView::tabsView()

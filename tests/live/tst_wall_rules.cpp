@@ -41,6 +41,9 @@ class TestWallRules : public QObject
 
 private slots:
     void orderedFleet();
+    void heldOrder_data();
+    void heldOrder();
+    void heldOrderWaitsForTheHoldToEnd();
     void paging_data();
     void paging();
     void choosingPageSizeReturnsToFirstPage();
@@ -58,6 +61,63 @@ void TestWallRules::orderedFleet()
     const QList<FleetEntry> fleet =
         fixture::fleetOf({"a:offline", "b", "c:connecting", "d", "e:error", "f"});
     QCOMPARE(wall::orderedIds(fleet), ids({"b", "d", "f", "a", "c", "e"}));
+}
+
+void TestWallRules::heldOrder_data()
+{
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("ordered");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a status change moves nothing")
+        << ids({"b", "d", "a", "c"}) << ids({"d", "b", "a", "c"}) << ids({"b", "d", "a", "c"});
+    QTest::newRow("a workstation that left closes its gap")
+        << ids({"b", "d", "a", "c"}) << ids({"d", "a", "c"}) << ids({"d", "a", "c"});
+    QTest::newRow("newcomers come last, in the fleet's order")
+        << ids({"b", "a"}) << ids({"e", "b", "a", "f"}) << ids({"b", "a", "e", "f"});
+    QTest::newRow("nothing held yet") << QStringList() << ids({"b", "a"}) << ids({"b", "a"});
+    QTest::newRow("empty fleet") << ids({"b", "a"}) << QStringList() << QStringList();
+}
+
+void TestWallRules::heldOrder()
+{
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, ordered);
+    QTEST(wall::heldOrder(held, ordered), "expected");
+}
+
+void TestWallRules::heldOrderWaitsForTheHoldToEnd()
+{
+    FleetModel fleet(nullptr);
+    fleet.setEntries(fixture::fleetOf({"a", "b:offline", "c", "d:offline", "e", "f", "g"}));
+    LiveWallController wall;
+    QAbstractItemModelTester tester(wall.tiles());
+    wall.setFleet(&fleet);
+    wall.setPageSize(4);
+    QCOMPARE(wall.tiles()->ids(), ids({"a", "c", "e", "f"}));
+
+    // Held: b coming online and a going offline move no tile.
+    wall.setOrderHeld(true);
+    QVERIFY(fleet.applyStatusChange(QJsonObject{{"id", "id-b"}, {"status", "Online"}}));
+    QVERIFY(fleet.applyStatusChange(QJsonObject{{"id", "id-a"}, {"status", "Offline"}}));
+    QCOMPARE(wall.tiles()->ids(), ids({"a", "c", "e", "f"}));
+    // Released: the order catches up.
+    wall.setOrderHeld(false);
+    QCOMPARE(wall.tiles()->ids(), ids({"b", "c", "e", "f"}));
+
+    // A page change while held takes the fleet's order.
+    wall.setOrderHeld(true);
+    QVERIFY(fleet.applyStatusChange(QJsonObject{{"id", "id-d"}, {"status", "Online"}}));
+    QCOMPARE(wall.tiles()->ids(), ids({"b", "c", "e", "f"}));
+    wall.nextPage();
+    QCOMPARE(wall.tiles()->ids(), ids({"f", "g", "a"}));
+    wall.previousPage();
+    QCOMPARE(wall.tiles()->ids(), ids({"b", "c", "d", "e"}));
+
+    // So does the next load.
+    QVERIFY(fleet.applyStatusChange(QJsonObject{{"id", "id-e"}, {"status", "Offline"}}));
+    QCOMPARE(wall.tiles()->ids(), ids({"b", "c", "d", "e"}));
+    fleet.setEntries(fixture::fleetOf({"a", "b", "c", "d", "e:offline", "f", "g"}));
+    QCOMPARE(wall.tiles()->ids(), ids({"a", "b", "c", "d"}));
 }
 
 void TestWallRules::paging_data()

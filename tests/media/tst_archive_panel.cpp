@@ -52,6 +52,8 @@ private slots:
     void toneAndAlert_data();
     void toneAndAlert();
     void summarySentence();
+    void autostartLabel_data();
+    void autostartLabel();
     void panelStates();
 
 private:
@@ -120,6 +122,26 @@ void TestArchivePanel::toneAndAlert()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QCOMPARE(archive_panel::tone(server, hasFolder, now), tone);
     QCOMPARE(archive_panel::alert(server, now), alert);
+}
+
+void TestArchivePanel::autostartLabel_data()
+{
+    QTest::addColumn<QString>("productType");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("windows") << "windows"
+                             << " Start with Windows (keeps saving in the background)";
+    QTest::newRow("macos") << "macos"
+                           << " Open at login (keeps saving in the background)";
+    QTest::newRow("debian") << "debian"
+                            << " Start at login (keeps saving in the background)";
+    QTest::newRow("unknown") << ""
+                             << " Start at login (keeps saving in the background)";
+}
+
+void TestArchivePanel::autostartLabel()
+{
+    QFETCH(QString, productType);
+    QTEST(archive_panel::autostartLabel(productType), "label");
 }
 
 void TestArchivePanel::summarySentence()

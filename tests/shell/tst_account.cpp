@@ -241,7 +241,8 @@ void TestAccount::openingResetsThePasswordForm()
     QStringList labels;
     for (const QVariant &section : AccountController::sections())
         labels.append(section.toMap().value("label").toString());
-    QCOMPARE(labels, (QStringList{"View", "Account", "Change", "Two-Factor", "My", "Security"}));
+    QCOMPARE(labels, (QStringList{"View Profile", "Account Settings", "Change Password",
+                                  "Two-Factor Auth", "My Activity", "Security Info"}));
 }
 
 void TestAccount::activity()

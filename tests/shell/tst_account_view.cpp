@@ -262,7 +262,7 @@ void TestAccountView::sectionsShowTheirTexts()
          "settingsSection",
          {"PERSONAL INFORMATION", "FULL NAME", "EMAIL", "dana.reyes@example.com",
           "Your name and email are managed by a Super Administrator. Times are shown in this "
-          "browser's timezone."}},
+          "computer's time zone."}},
         {"password",
          "passwordSection",
          {"UPDATE PASSWORD", "CURRENT PASSWORD", "NEW PASSWORD", "CONFIRM PASSWORD",
@@ -273,15 +273,32 @@ void TestAccountView::sectionsShowTheirTexts()
          {"RECENT ACTIVITY", "AdminLoginSucceeded", "Success · 10.0.0.7", "Denied · 10.0.0.7"}},
         {"security",
          "securitySection",
-         {"ACTIVE SESSION", "Browser", "Platform", "Session ID", "Login Time", "IP Address",
-          "SECURITY STATUS", "Server connection", "Not encrypted", "Two-factor auth",
+         {"ACTIVE SESSION", "Platform", "Session ID", "Login Time", "IP Address", "SECURITY STATUS",
+          "Server connection", "Not encrypted", "Two-factor auth",
           "Available — see Two-Factor Auth", "Password strength", "Not measured",
           "Last password change", "Terminate This Session"}},
     };
+    auto *frame = qobject_cast<QQuickItem *>(dialog->property("contentItem").value<QObject *>());
+    QVERIFY(frame);
+    QSizeF dialogSize;
     for (const auto &section : sections) {
         QMetaObject::invokeMethod(dialog, "openOn",
                                   Q_ARG(QVariant, QString::fromLatin1(section.key)));
         QTRY_VERIFY2(overlayItem(section.section), section.key);
+        // One size for every section.
+        if (dialogSize.isEmpty())
+            dialogSize = frame->size();
+        QCOMPARE(frame->size(), dialogSize);
+        // Every tab shows its whole label inside the dialog.
+        const QRectF inside = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        for (const QString key :
+             {"profile", "settings", "password", "twoFactor", "activity", "security"}) {
+            QQuickItem *tab = overlayItem(qPrintable(QStringLiteral("tab_") + key));
+            QVERIFY2(tab && tab->isVisible(), qPrintable(key));
+            QVERIFY2(
+                inside.contains(tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()))),
+                qPrintable(key));
+        }
         if (QLatin1String(section.key) == QLatin1String("activity"))
             QTRY_VERIFY(overlayItem("activityRow"));
         QTest::qWait(50);
@@ -289,6 +306,13 @@ void TestAccountView::sectionsShowTheirTexts()
         for (const QString &text : section.texts)
             QVERIFY2(shown.contains(text),
                      qPrintable(QString::fromLatin1(section.key) + ": " + text));
+        // A desktop program has no browser to speak of.
+        for (const QString &text : shown)
+            QVERIFY2(!text.contains(QLatin1String("browser"), Qt::CaseInsensitive),
+                     qPrintable(text));
+        for (const char *label : {"View Profile", "Account Settings", "Change Password",
+                                  "Two-Factor Auth", "My Activity", "Security Info"})
+            QVERIFY2(shown.contains(QString::fromUtf8(label)), label);
         snapshot(QStringLiteral("account-") + QString::fromLatin1(section.key));
     }
 

@@ -11,6 +11,7 @@
 #include "test_tokens.h"
 #include "theme.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
@@ -140,6 +141,7 @@ private slots:
     void frameShowsEachRolesPages_data();
     void frameShowsEachRolesPages();
     void narrowWindowUsesTheDrawer();
+    void smallestWindowKeepsTheTopBarsTools();
 };
 
 void TestConsoleShell::guardReplacesTheEntry_data()
@@ -492,6 +494,20 @@ void TestConsoleShell::frameShowsEachRolesPages()
     testsupport::snapshot(frame.view.get(),
                           QStringLiteral("frame-menu-") + QTest::currentDataTag());
     QTest::keyClick(frame.view.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!testsupport::findShown(frame.view->contentItem(), "accountMenuSignOut"));
+
+    // The top bar's avatar opens the same menu, under it.
+    testsupport::click(frame.view.get(), frame.item("topBarAccount"));
+    QQuickItem *signOut = nullptr;
+    QTRY_VERIFY(
+        (signOut = testsupport::findShown(frame.view->contentItem(), "accountMenuSignOut")));
+    const QQuickItem *topBar = frame.item("topBar");
+    QVERIFY(signOut->mapToScene({0, 0}).y() > topBar->mapToScene({0, topBar->height()}).y());
+    QVERIFY(signOut->mapToScene({signOut->width(), 0}).x() <= frame.view->width());
+    testsupport::snapshot(frame.view.get(),
+                          QStringLiteral("frame-topbar-menu-") + QTest::currentDataTag());
+    QTest::keyClick(frame.view.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!testsupport::findShown(frame.view->contentItem(), "accountMenuSignOut"));
 
     // Choosing a page in the sidebar shows it; collapsing keeps every entry.
     QQuickItem *logs = nullptr;
@@ -550,6 +566,44 @@ void TestConsoleShell::narrowWindowUsesTheDrawer()
     QTRY_VERIFY(!shell.narrow());
     QVERIFY(!shell.drawerOpen());
     QTRY_VERIFY(frame.item("sidebar")->isVisible());
+}
+
+void TestConsoleShell::smallestWindowKeepsTheTopBarsTools()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/VeltraTeam")));
+    // Stand-ins of the live module's pill and bell, as wide as theirs.
+    QTemporaryDir dir;
+    const auto part = [&dir](const QString &name, int width) {
+        QFile file(dir.filePath(name + QStringLiteral(".qml")));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("no part");
+        file.write(QStringLiteral("import QtQuick\nRectangle { objectName: \"%1\"; "
+                                  "implicitWidth: %2; implicitHeight: 28; color: \"orange\" }\n")
+                       .arg(name)
+                       .arg(width)
+                       .toUtf8());
+        return QUrl::fromLocalFile(file.fileName());
+    };
+    Frame frame(QStringLiteral("SuperAdministrator"), "[]", {1024, 700});
+    frame.console.shell->setFramePart(QStringLiteral("statusPills"), part(QStringLiteral("pill"), 170));
+    frame.console.shell->setFramePart(QStringLiteral("tools"), part(QStringLiteral("bell"), 36));
+    QTRY_VERIFY(frame.item("consoleRoot"));
+    QVERIFY(!frame.console.shell->narrow());
+    QTRY_VERIFY(frame.item("bell"));
+    QTRY_COMPARE(frame.item("postureText")->property("text").toString(), QStringLiteral("7/9"));
+    QCOMPARE(testsupport::accessibleName(frame.item("posturePill")),
+             QStringLiteral("7/9 controls enforced"));
+    // Everything in the bar keeps its whole width inside the window.
+    const QRectF bar = frame.item("topBar")->mapRectToScene(
+        QRectF(0, 0, frame.item("topBar")->width(), frame.item("topBar")->height()));
+    for (const char *name : {"pill", "posturePill", "themeToggle", "bell", "topBarAccount"}) {
+        QQuickItem *item = frame.item(name);
+        QVERIFY2(item && item->isVisible(), name);
+        QCOMPARE(item->width(), item->implicitWidth());
+        QVERIFY2(bar.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))),
+                 name);
+    }
+    testsupport::snapshot(frame.view.get(), QStringLiteral("frame-smallest"));
 }
 
 QTEST_MAIN(TestConsoleShell)

@@ -73,6 +73,15 @@ inline QQuickItem *findShown(QQuickItem *item, const char *name)
     return nullptr;
 }
 
+// The opacity the item is drawn with: its own times that of every item it sits in.
+inline qreal effectiveOpacity(const QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
 // A left click in the middle of the item.
 inline void click(QQuickWindow *window, QQuickItem *target)
 {

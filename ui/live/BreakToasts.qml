@@ -55,6 +55,7 @@ Item {
                     color: Theme.raised
                     border.width: 1
                     border.color: tone.border
+                    opacity: appear.opacity
                     transform: [appear.offset]
 
                     Accessible.role: Accessible.StatusBar
@@ -63,7 +64,6 @@ Item {
                     ElevationShadow {}
                     FadeUpAnimation {
                         id: appear
-                        target: toast
                     }
 
                     Rectangle {

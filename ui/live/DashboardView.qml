@@ -553,6 +553,10 @@ Flickable {
                     ramGauge: model.ramGauge
                     captureLabel: model.captureLabel
                     appearDelay: Math.min(index, 14) * 45
+                    onScreen: {
+                        const top = page.y + grid.y + y - root.contentY
+                        return top + height > 0 && top < root.height
+                    }
                     onViewRequested: vmId => LiveViewLauncher.open(vmId)
                 }
             }

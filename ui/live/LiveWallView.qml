@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import VeltraTeam.Design
@@ -22,6 +23,17 @@ Flickable {
     LiveWallController {
         id: wallState
         fleet: root.fleet
+        // Tiles stay where they are while the administrator aims at one.
+        orderHeld: gridHover.hovered || root.focusInGrid
+    }
+
+    // A control of a tile has the keyboard focus.
+    readonly property bool focusInGrid: {
+        for (let item = Window.activeFocusItem; item; item = item.parent) {
+            if (item === grid)
+                return true
+        }
+        return false
     }
 
     ColumnLayout {
@@ -78,7 +90,11 @@ Flickable {
                 objectName: "wallGrid"
                 Layout.fillWidth: true
                 spacing: 16
-                readonly property string layoutKind: wallState.layout
+                // The featured layout's second row holds three tiles: where three do not fit
+                // at their narrowest (small windows) the tiles take equal columns.
+                readonly property string layoutKind: wallState.layout === "featured"
+                                                     && wallState.columnsFor(width, spacing) < 3
+                                                     ? "auto" : wallState.layout
                 readonly property int columns: layoutKind === "single" ? 1
                                                : wallState.columnsFor(width, spacing)
                 // Featured: the first two tiles share the first row, the other three the second.
@@ -88,6 +104,10 @@ Flickable {
                         return Math.floor((width - (perRow - 1) * spacing) / perRow)
                     }
                     return Math.floor((width - (columns - 1) * spacing) / columns)
+                }
+
+                HoverHandler {
+                    id: gridHover
                 }
 
                 Repeater {

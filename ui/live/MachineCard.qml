@@ -14,6 +14,8 @@ Rectangle {
     property var cpuGauge: ({})
     property var ramGauge: ({})
     property int appearDelay: 0
+    // Inside the visible part of the page: the connecting spinner and pulse move only then.
+    property bool onScreen: true
 
     readonly property string status: entry.status ?? ""
     readonly property bool connected: status === "connected"
@@ -31,7 +33,7 @@ Rectangle {
     color: Theme.panel
     border.width: 1
     border.color: lifted ? Theme.borderStrong : Theme.border
-    opacity: dimmed ? 0.62 : 1
+    opacity: appear.opacity * (dimmed ? 0.62 : 1)
     transform: [appear.offset, lift]
 
     Accessible.role: Accessible.Grouping
@@ -47,7 +49,6 @@ Rectangle {
     }
     FadeUpAnimation {
         id: appear
-        target: root
         delay: root.appearDelay
     }
     HoverHandler {
@@ -93,7 +94,7 @@ Rectangle {
                 compact: true
                 tone: root.entry.statusTone ?? "neutral"
                 text: root.entry.statusLabel ?? ""
-                pulsing: root.connecting
+                pulsing: root.connecting && root.onScreen
             }
         }
 
@@ -171,8 +172,10 @@ Rectangle {
             spacing: 8
 
             LoadingIndicator {
+                objectName: "cardSpinner"
                 size: 14
                 color: Theme.warning.solid
+                running: root.onScreen
             }
             Label {
                 objectName: "cardConnecting"

@@ -5,13 +5,19 @@ import VeltraTeam.Design
 import VeltraTeam.Live
 
 // The wall's title, its Grid/Tabs switch and, in the grid view, the pager, the page sizes and
-// "Equal grid".
-RowLayout {
+// "Equal grid". Where the controls would leave the title too little room (small windows) they
+// go under it.
+GridLayout {
     id: root
 
     required property LiveWallController wall
+    // The title's column keeps at least this much beside the controls.
+    readonly property int titleRoom: 360
+    readonly property bool stacked: width < controls.implicitWidth + columnSpacing + titleRoom
 
-    spacing: 16
+    columns: stacked ? 1 : 2
+    columnSpacing: 16
+    rowSpacing: 12
 
     ColumnLayout {
         Layout.fillWidth: true
@@ -34,7 +40,9 @@ RowLayout {
     }
 
     RowLayout {
-        Layout.alignment: Qt.AlignTop | Qt.AlignRight
+        id: controls
+        objectName: "wallControls"
+        Layout.alignment: Qt.AlignTop | (root.stacked ? Qt.AlignLeft : Qt.AlignRight)
         spacing: 12
 
         // "Grid" / "Tabs".

@@ -244,8 +244,7 @@ QCoro::Task<> DashboardModel::fetchActivity()
 
 QString DashboardModel::dateLine()
 {
-    return QLocale().toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d")) +
-           QStringLiteral(" · Here's how your estate is doing.");
+    return dashboard::dateLine(QDate::currentDate(), QLocale());
 }
 
 QString DashboardModel::greetingName(const QString &displayName)

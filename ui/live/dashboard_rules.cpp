@@ -99,6 +99,87 @@ QString greetingName(const QString &displayName)
     return first.isEmpty() ? QStringLiteral("there") : first;
 }
 
+namespace {
+
+// A date format as its parts: fields (runs of one pattern letter) and the text between them
+// (separators and quoted literals, kept as written).
+struct FormatPart
+{
+    QString text;
+    bool field = false;
+};
+
+QList<FormatPart> formatParts(const QString &format)
+{
+    QList<FormatPart> parts;
+    const auto literal = [&parts](QChar c) {
+        if (parts.isEmpty() || parts.last().field)
+            parts.append({QString(), false});
+        parts.last().text.append(c);
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            // A quoted literal runs to the next lone quote; '' inside it is a quote.
+            qsizetype end = i + 1;
+            while (end < format.size()) {
+                if (format.at(end) == u'\'') {
+                    if (end + 1 < format.size() && format.at(end + 1) == u'\'') {
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++end;
+            }
+            for (qsizetype k = i; k <= end && k < format.size(); ++k)
+                literal(format.at(k));
+            i = end + 1;
+        } else if (c == u'd' || c == u'M' || c == u'y') {
+            qsizetype end = i;
+            while (end < format.size() && format.at(end) == c)
+                ++end;
+            parts.append({format.mid(i, end - i), true});
+            i = end;
+        } else {
+            literal(c);
+            ++i;
+        }
+    }
+    return parts;
+}
+
+} // namespace
+
+QString withoutYear(const QString &dateFormat)
+{
+    QList<FormatPart> parts = formatParts(dateFormat);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (!parts.at(i).field || !parts.at(i).text.startsWith(u'y'))
+            continue;
+        qsizetype first = i;
+        qsizetype last = i;
+        // The text after the year is the year's ("yyyy年", "yyyy 'г'."); when no field follows,
+        // so is the text before it (", yyyy").
+        if (last + 1 < parts.size() && !parts.at(last + 1).field)
+            ++last;
+        if (last + 1 >= parts.size() && first > 0 && !parts.at(first - 1).field)
+            --first;
+        parts.remove(first, last - first + 1);
+        break;
+    }
+    QString format;
+    for (const FormatPart &part : parts)
+        format += part.text;
+    return format.trimmed();
+}
+
+QString dateLine(const QDate &today, const QLocale &locale)
+{
+    return locale.toString(today, withoutYear(locale.dateFormat(QLocale::LongFormat))) +
+           QStringLiteral(" · Here's how your estate is doing.");
+}
+
 QString peopleFootnote(qsizetype people)
 {
     return people == 1 ? QStringLiteral("1 person monitored")

@@ -2,7 +2,9 @@
 
 #include "fleet_entry.h"
 
+#include <QDate>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QVariantMap>
 
@@ -38,6 +40,14 @@ bool matchesSearch(const FleetEntry &entry, const QString &search);
 
 // The first word of the display name, or "there".
 QString greetingName(const QString &displayName);
+
+// The locale's long date format with the year and what belongs to it taken out ("dddd, MMMM
+// d, yyyy" gives "dddd, MMMM d"; "yyyy年M月d日dddd" gives "M月d日dddd"; "dddd, d MMMM yyyy
+// 'г'." gives "dddd, d MMMM").
+QString withoutYear(const QString &dateFormat);
+// The greeting's date line: today in the locale's long form without the year, then
+// " · Here's how your estate is doing.".
+QString dateLine(const QDate &today, const QLocale &locale);
 
 // The card footnotes and the "Needs attention" panel's text when nothing is listed.
 QString peopleFootnote(qsizetype people);

@@ -91,7 +91,9 @@ void LiveWallController::setFleet(FleetModel *fleet)
     m_tiles->setFleet(fleet);
     if (fleet) {
         const auto changed = [this] { fleetContentChanged(); };
-        connect(fleet, &QAbstractItemModel::modelReset, this, changed);
+        // A load replaces the list: the wall takes the fleet's order again.
+        connect(fleet, &QAbstractItemModel::modelReset, this,
+                [this] { fleetContentChanged(true); });
         connect(fleet, &QAbstractItemModel::rowsInserted, this, changed);
         connect(fleet, &QAbstractItemModel::rowsRemoved, this, changed);
         connect(fleet, &QAbstractItemModel::rowsMoved, this, changed);
@@ -104,11 +106,11 @@ void LiveWallController::setFleet(FleetModel *fleet)
     fleetContentChanged();
 }
 
-void LiveWallController::fleetContentChanged()
+void LiveWallController::fleetContentChanged(bool newLoad)
 {
     const QStringList ordered = m_fleet ? wall::orderedIds(m_fleet->entries()) : QStringList();
     const bool wasEmpty = m_ordered.isEmpty();
-    m_ordered = ordered;
+    m_ordered = m_orderHeld && !newLoad ? wall::heldOrder(m_ordered, ordered) : ordered;
     if (wasEmpty != m_ordered.isEmpty())
         emit fleetShapeChanged();
     updatePage();
@@ -116,6 +118,29 @@ void LiveWallController::fleetContentChanged()
     if (m_view == u"tabs" && !m_tabsReady)
         readStoredTabs();
     emit tabsChanged(); // chips, the active entry and the menu read the fleet
+}
+
+void LiveWallController::setOrderHeld(bool held)
+{
+    if (m_orderHeld == held)
+        return;
+    m_orderHeld = held;
+    emit orderHeldChanged();
+    if (!held)
+        reorder();
+}
+
+void LiveWallController::reorder()
+{
+    const QStringList before = m_ordered;
+    takeFleetOrder();
+    if (m_ordered != before)
+        updatePage();
+}
+
+void LiveWallController::takeFleetOrder()
+{
+    m_ordered = m_fleet ? wall::orderedIds(m_fleet->entries()) : QStringList();
 }
 
 void LiveWallController::setView(const QString &view)
@@ -126,6 +151,7 @@ void LiveWallController::setView(const QString &view)
         return;
     m_view = view;
     m_menuOpen = false;
+    takeFleetOrder();
     // Entering the tabs view reads the stored list afresh.
     m_tabsReady = false;
     emit viewChanged();
@@ -145,6 +171,7 @@ void LiveWallController::setPageSize(int size)
         return;
     m_pageSize = size;
     m_pageIndex = 0;
+    takeFleetOrder();
     updatePage();
 }
 
@@ -186,6 +213,7 @@ void LiveWallController::previousPage()
     if (!canGoBack())
         return;
     m_pageIndex = pageIndex() - 1;
+    takeFleetOrder();
     updatePage();
 }
 
@@ -194,6 +222,7 @@ void LiveWallController::nextPage()
     if (!canGoForward())
         return;
     m_pageIndex = pageIndex() + 1;
+    takeFleetOrder();
     updatePage();
 }
 

@@ -83,6 +83,10 @@ class LiveWallController : public QObject
     // "featured", "single" or "auto".
     Q_PROPERTY(QString layout READ layout NOTIFY pagingChanged)
     Q_PROPERTY(WallTilesModel *tiles READ tiles CONSTANT)
+    // While the pointer is over the grid or one of its tiles has the focus, status changes do
+    // not move tiles (a click must act on the tile that was aimed at). The order is brought up
+    // to date when the hold ends, on a page change and on the fleet's next load.
+    Q_PROPERTY(bool orderHeld READ orderHeld WRITE setOrderHeld NOTIFY orderHeldChanged)
 
     // Tabs.
     // The stored list has been read (it waits for the fleet's first load).
@@ -125,8 +129,10 @@ public:
     QString rangeText() const;
     QString layout() const;
     WallTilesModel *tiles() const { return m_tiles; }
-    // The ordered fleet's ids.
+    // The ordered fleet's ids (as held while the order is held).
     const QStringList &orderedIds() const { return m_ordered; }
+    bool orderHeld() const { return m_orderHeld; }
+    void setOrderHeld(bool held);
 
     Q_INVOKABLE void previousPage();
     Q_INVOKABLE void nextPage();
@@ -160,9 +166,14 @@ signals:
     // Only when another tab becomes active (the tab's tile is built anew).
     void activeTabChanged();
     void openMenuOpenChanged();
+    void orderHeldChanged();
 
 private:
-    void fleetContentChanged();
+    // While the order is held it is kept, unless the change is a new load.
+    void fleetContentChanged(bool newLoad = false);
+    // Brings the order up to date with the fleet, whatever the hold.
+    void reorder();
+    void takeFleetOrder();
     void updatePage();
     // The fleet has had its first load: an empty list is then a real, empty fleet.
     bool fleetKnown() const;
@@ -177,6 +188,7 @@ private:
     bool m_equalGrid = false;
     int m_pageIndex = 0; // as chosen; shown clamped
     QStringList m_ordered;
+    bool m_orderHeld = false;
     WallTilesModel *m_tiles;
 
     LocalStore *m_store = nullptr;

@@ -18,6 +18,25 @@ QStringList orderedIds(const QList<FleetEntry> &fleet)
     return connected + others;
 }
 
+QStringList heldOrder(const QStringList &held, const QStringList &ordered)
+{
+    const QSet<QString> present(ordered.cbegin(), ordered.cend());
+    QStringList kept;
+    kept.reserve(ordered.size());
+    QSet<QString> seen;
+    for (const QString &id : held) {
+        if (present.contains(id) && !seen.contains(id)) {
+            kept.append(id);
+            seen.insert(id);
+        }
+    }
+    for (const QString &id : ordered) {
+        if (!seen.contains(id))
+            kept.append(id);
+    }
+    return kept;
+}
+
 int pageCount(int total, int pageSize)
 {
     if (pageSize <= 0 || total <= 0)

@@ -29,6 +29,10 @@ inline const QString openTabsKey = QStringLiteral("veltrapro.live.openTabs");
 
 // The ids of the fleet with the connected workstations first, each group in fleet order.
 QStringList orderedIds(const QList<FleetEntry> &fleet);
+// The order kept while the administrator aims at a tile: the ids of `held` still in `ordered`,
+// where they were, then those new to the fleet in their order. A status change then moves no
+// tile; only a workstation that left the fleet closes its gap.
+QStringList heldOrder(const QStringList &held, const QStringList &ordered);
 
 // The number of pages (at least 1) and the page index shown (the stored one clamped to the
 // last page, never below 0).

@@ -166,7 +166,7 @@ Rectangle {
             visible: panel.controller.insideHost && panel.controller.autostartKnown
             enabled: !panel.controller.autostartBusy
             checked: panel.controller.autostartEnabled
-            text: " Start with Windows (keeps saving in the background)"
+            text: panel.controller.autostartText
             Accessible.name: text
             // The host's answer decides what is shown, not the click.
             onClicked: {

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "media_archive_sync.h"
 
+#include <QSysInfo>
 #include <QTimeZone>
 
 namespace {
@@ -123,6 +124,16 @@ QString progressLine(int files, qint64 bytes, const QLocale &locale)
            QStringLiteral(") saved in this pass so far");
 }
 
+QString autostartLabel(const QString &productType)
+{
+    const QString rest = QStringLiteral(" (keeps saving in the background)");
+    if (productType == u"windows")
+        return QStringLiteral(" Start with Windows") + rest;
+    if (productType == u"macos" || productType == u"osx")
+        return QStringLiteral(" Open at login") + rest;
+    return QStringLiteral(" Start at login") + rest;
+}
+
 } // namespace archive_panel
 
 ArchivePanelController::ArchivePanelController(QObject *parent)
@@ -158,6 +169,11 @@ void ArchivePanelController::setActive(bool active)
         readAutostart();
     else
         m_poll.start();
+}
+
+QString ArchivePanelController::autostartText() const
+{
+    return archive_panel::autostartLabel(QSysInfo::productType());
 }
 
 QString ArchivePanelController::toneName() const

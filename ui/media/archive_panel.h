@@ -40,6 +40,10 @@ QString lastSavedText(const QDateTime &utc, const QLocale &locale, const QTimeZo
 QString sessionLine(int files, qint64 bytes, const QLocale &locale);
 // What the pass in flight has saved so far.
 QString progressLine(int files, qint64 bytes, const QLocale &locale);
+// The start-at-login check box, in the words of the system it runs on (`QSysInfo::productType`
+// form: "windows", "macos", anything else): " Start with Windows (keeps saving in the
+// background)", " Open at login (…)" on macOS, " Start at login (…)" elsewhere.
+QString autostartLabel(const QString &productType);
 
 } // namespace archive_panel
 
@@ -62,6 +66,7 @@ class ArchivePanelController : public QObject
     Q_PROPERTY(bool autostartKnown READ autostartKnown NOTIFY changed)
     Q_PROPERTY(bool autostartEnabled READ autostartEnabled NOTIFY changed)
     Q_PROPERTY(bool autostartBusy READ autostartBusy NOTIFY changed)
+    Q_PROPERTY(QString autostartText READ autostartText CONSTANT)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 
 public:
@@ -89,6 +94,7 @@ public:
     bool autostartKnown() const { return m_autostart.has_value(); }
     bool autostartEnabled() const { return m_autostart.value_or(false); }
     bool autostartBusy() const { return m_autostartBusy; }
+    QString autostartText() const;
     QString errorText() const;
 
     Q_INVOKABLE void saveNow();

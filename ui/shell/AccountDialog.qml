@@ -38,9 +38,9 @@ T.Popup {
     objectName: "accountDialog"
     parent: T.Overlay.overlay
     anchors.centerIn: parent
+    // One size for every section (the longest ones scroll), so the tabs stay where they were.
     width: Math.min(500, (parent ? parent.width : 500) - 32)
-    height: Math.min(implicitHeight, (parent ? parent.height : 800) * 0.88)
-    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    height: Math.min(660, (parent ? parent.height : 800) * 0.88)
     padding: 0
     modal: true
     dim: true
@@ -215,7 +215,8 @@ T.Popup {
             Layout.leftMargin: 14
             Layout.rightMargin: 14
             accessibleName: "Account sections"
-            // Text only: six tabs with icons do not fit the dialog's width.
+            // Text only, on two rows: six whole titles do not fit one row of the dialog.
+            wrap: true
             model: account.sections.map(section => ({ key: section.key, label: section.label }))
             currentKey: account.section
             onActivated: key => {
@@ -232,8 +233,6 @@ T.Popup {
             objectName: "accountDialogContent"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            // A floor, so the dialog does not jump much between short and long sections.
-            Layout.preferredHeight: Math.max(contentHeight, 440)
             contentWidth: width
             contentHeight: sectionLoader.implicitHeight + 40
             boundsBehavior: Flickable.StopAtBounds
@@ -369,7 +368,7 @@ T.Popup {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: "Your name and email are managed by a Super Administrator. Times are shown in this browser's timezone."
+                        text: "Your name and email are managed by a Super Administrator. Times are shown in this computer's time zone."
                         wrapMode: Text.Wrap
                         elide: Text.ElideNone
                         color: Theme.textMuted

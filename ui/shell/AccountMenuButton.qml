@@ -6,7 +6,8 @@ import VeltraTeam.Design
 
 // The signed-in administrator at the foot of the sidebar: avatar with a green dot, name, role
 // and a chevron (collapsed: the avatar alone, the name as its tooltip). Clicking opens the
-// account menu above it; its items open `dialog` on their section, "Sign Out" signs out.
+// account menu above it (below it with `menuBelow`, as the top bar's avatar does); its items
+// open `dialog` on their section, "Sign Out" signs out.
 //
 //     AccountMenuButton { collapsed: sidebar.collapsed; dialog: accountDialog }
 //     AccountDialog { id: accountDialog; onTwoFactorRequested: … }
@@ -14,6 +15,11 @@ T.AbstractButton {
     id: root
 
     property bool collapsed: false
+    // The menu opens under the button, its right edge on the button's (the top bar's avatar).
+    property bool menuBelow: false
+    property int avatarSize: 34
+    // The surface the button sits on (the avatar's dot is ringed with it).
+    property color surfaceColor: Theme.sidebar
     // The AccountDialog that the items open.
     property var dialog: null
     readonly property alias menu: menu
@@ -34,7 +40,7 @@ T.AbstractButton {
     }
 
     objectName: "accountMenuButton"
-    implicitWidth: collapsed ? 52 : 220
+    implicitWidth: collapsed ? avatarSize + 18 : 220
     implicitHeight: 54
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
@@ -141,7 +147,8 @@ T.AbstractButton {
             x: root.collapsed ? Math.round((parent.width - width) / 2) : 0
             width: size
             height: size
-            size: 34
+            size: root.avatarSize
+            ringColor: root.surfaceColor
             name: root.displayName === "—" ? "" : root.displayName
             source: root.administrator.avatarUrl ?? ""
         }
@@ -184,8 +191,8 @@ T.AbstractButton {
     Tooltip {
         text: root.displayName
         visible: root.collapsed && root.hovered && !menu.opened
-        x: parent.width + 8
-        y: (parent.height - implicitHeight) / 2
+        x: root.menuBelow ? parent.width - implicitWidth : parent.width + 8
+        y: root.menuBelow ? parent.height + 6 : (parent.height - implicitHeight) / 2
     }
 
     T.Popup {
@@ -218,8 +225,8 @@ T.AbstractButton {
             return -1
         }
 
-        x: 0
-        y: -implicitHeight - 8
+        x: root.menuBelow ? root.width - width : 0
+        y: root.menuBelow ? root.height + 6 : -implicitHeight - 8
         width: 260
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         padding: 6

@@ -56,6 +56,7 @@ Rectangle {
                 objectName: "topBar"
                 Layout.fillWidth: true
                 narrow: root.narrow
+                accountDialog: accountDialog
                 statusPills: Loader {
                     source: ConsoleShell.frameParts.statusPills ?? ""
                 }
@@ -81,12 +82,12 @@ Rectangle {
                     id: page
                     objectName: "pageLoader"
                     anchors.fill: parent
+                    opacity: appear.opacity
                     transform: appear.offset
                     onLoaded: appear.restart()
                 }
                 FadeUpAnimation {
                     id: appear
-                    target: page
                     autoStart: false
                 }
             }

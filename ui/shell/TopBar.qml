@@ -6,11 +6,17 @@ import VeltraTeam.Design
 
 // The bar above the page: the page's name, the search field (on the pages that search), the
 // status pills, the theme toggle, the alert and assistant slots, and the administrator's
-// avatar. On narrow windows a menu button opens the navigation drawer.
+// avatar, which opens the account menu. On narrow windows a menu button opens the navigation
+// drawer.
 Rectangle {
     id: root
 
     property bool narrow: false
+    // Little room (the smallest windows): the posture pill shows its figures only, so that
+    // the bell and the avatar stay in the bar.
+    readonly property bool compact: width < 900
+    // The AccountDialog that the avatar's account menu opens.
+    property var accountDialog: null
     // Pills shown before the posture pill (the fleet's health).
     property alias statusPills: statusSlot.data
     // Buttons shown after the theme toggle (alerts, assistant).
@@ -48,7 +54,7 @@ Rectangle {
             font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.DemiBold
             elide: Text.ElideRight
-            Layout.maximumWidth: 220
+            Layout.maximumWidth: root.compact ? 160 : 220
         }
 
         SearchField {
@@ -56,7 +62,7 @@ Rectangle {
             objectName: "searchField"
             Layout.fillWidth: true
             Layout.maximumWidth: 380
-            Layout.minimumWidth: 140
+            Layout.minimumWidth: root.compact ? 110 : 140
             placeholderText: "Search VMs or employees…"
             enabled: ConsoleShell.searchEnabled
             text: ConsoleShell.searchText
@@ -70,6 +76,7 @@ Rectangle {
 
         Row {
             id: statusSlot
+            Layout.minimumWidth: implicitWidth
             spacing: 8
         }
 
@@ -78,11 +85,23 @@ Rectangle {
             visible: ConsoleShell.postureKnown
             readonly property bool allEnforced: ConsoleShell.enforcedCount === ConsoleShell.totalCount
             readonly property ToneColors tone: Theme.tone(allEnforced ? "primary" : "warning")
+            readonly property string fullText: ConsoleShell.enforcedCount + "/" + ConsoleShell.totalCount + " controls enforced"
+            Layout.minimumWidth: implicitWidth
             implicitWidth: postureRow.implicitWidth + 20
             implicitHeight: 28
             radius: 14
             color: tone.soft
             border.color: tone.border
+            Accessible.role: Accessible.StaticText
+            Accessible.name: fullText
+
+            HoverHandler {
+                id: postureHover
+            }
+            Tooltip {
+                text: parent.fullText
+                visible: root.compact && postureHover.hovered
+            }
 
             Row {
                 id: postureRow
@@ -97,7 +116,8 @@ Rectangle {
                 Label {
                     objectName: "postureText"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: ConsoleShell.enforcedCount + "/" + ConsoleShell.totalCount + " controls enforced"
+                    text: root.compact ? ConsoleShell.enforcedCount + "/" + ConsoleShell.totalCount
+                                       : parent.parent.fullText
                     color: parent.parent.tone.text
                     font.pixelSize: Theme.fontSizeSmall
                     font.weight: Font.DemiBold
@@ -107,6 +127,7 @@ Rectangle {
 
         IconButton {
             objectName: "themeToggle"
+            Layout.minimumWidth: implicitWidth
             iconName: ConsoleShell.darkTheme ? "light_mode" : "dark_mode"
             label: ConsoleShell.themeTooltip
             Accessible.name: "Toggle colour theme"
@@ -115,14 +136,19 @@ Rectangle {
 
         Row {
             id: toolSlot
+            Layout.minimumWidth: implicitWidth
             spacing: 8
         }
 
-        Avatar {
-            objectName: "topBarAvatar"
-            size: 32
-            name: AppState.administrator.displayName ?? ""
-            source: AppState.administrator.avatarUrl ?? ""
+        AccountMenuButton {
+            objectName: "topBarAccount"
+            Layout.minimumWidth: implicitWidth
+            collapsed: true
+            menuBelow: true
+            avatarSize: 32
+            implicitHeight: 44
+            surfaceColor: Theme.panel
+            dialog: root.accountDialog
         }
     }
 }

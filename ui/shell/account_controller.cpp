@@ -21,7 +21,7 @@ struct SectionInfo
     const char *iconName;
 };
 
-// The menu's order; each tab shows the first word of its title.
+// The menu's order; each tab shows its item's title.
 constexpr SectionInfo sectionTable[] = {
     {"profile", "View Profile", "person"},   {"settings", "Account Settings", "manage_accounts"},
     {"password", "Change Password", "lock"}, {"twoFactor", "Two-Factor Auth", "verified_user"},
@@ -100,7 +100,7 @@ QVariantList AccountController::sections()
         const QString title = QString::fromUtf8(info.title);
         list.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(info.key)},
                                 {QStringLiteral("title"), title},
-                                {QStringLiteral("label"), title.section(QLatin1Char(' '), 0, 0)},
+                                {QStringLiteral("label"), title},
                                 {QStringLiteral("iconName"), QString::fromLatin1(info.iconName)}});
     }
     return list;
@@ -177,9 +177,9 @@ QString AccountController::activityEmptyText() const
 
 QVariantList AccountController::sessionRows() const
 {
-    // The console is not a web browser, so no browser can be named here.
+    // The console is a program of its own, not a page in a web browser: there is no browser
+    // to name.
     return {
-        row(QStringLiteral("Browser"), QStringLiteral("Unknown")),
         row(QStringLiteral("Platform"), platformName()),
         row(QStringLiteral("Session ID"), notAvailableText),
         row(QStringLiteral("Login Time"), notAvailableText),

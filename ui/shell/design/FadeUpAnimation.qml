@@ -1,31 +1,43 @@
 import QtQuick
 import VeltraTeam.Design
 
-// `fadeUp`: its target appears by fading in while rising a few pixels, after `delay`
+// `fadeUp`: an item appears by fading in while rising a few pixels, after `delay`
 // milliseconds (cards appearing one after another). It starts by itself; under reduced motion
-// the target simply shows. The target must take the offset as its transform:
+// the item simply shows.
+//
+// The animation writes only properties of its own, never the item's: an animation that wrote
+// the item's `opacity` would remove whatever binding the item has there (a dimmed card would
+// end at full opacity). The item takes `opacity` (times its own) and `offset`:
 //
 //     Rectangle {
 //         id: card
+//         opacity: appear.opacity * (dimmed ? 0.62 : 1)
 //         transform: appear.offset
-//         FadeUpAnimation { id: appear; target: card; delay: index * 60 }
+//         FadeUpAnimation { id: appear; delay: index * 60 }
 //     }
 SequentialAnimation {
     id: root
 
-    property Item target
     property int delay: 0
     property bool autoStart: true
+    // How far the item has faded in: 0 while hidden, 1 once shown.
+    readonly property real opacity: fade.opacity
     readonly property Translate offset: Translate {}
 
+    // The animated values live in an object of the animation's own.
+    property QtObject _fade: QtObject {
+        id: fade
+        property real opacity: 1
+    }
+
     Component.onCompleted: {
-        if (autoStart && target)
+        if (autoStart)
             start()
     }
 
     function _hide() {
-        if (!Theme.reducedMotion && target) {
-            target.opacity = 0
+        if (!Theme.reducedMotion) {
+            fade.opacity = 0
             offset.y = Theme.fadeUpDistance
         }
     }
@@ -34,11 +46,12 @@ SequentialAnimation {
         script: root._hide()
     }
     PauseAnimation {
-        duration: Theme.reducedMotion ? 0 : root.delay
+        // A delegate that is being removed reports the index -1.
+        duration: Theme.reducedMotion ? 0 : Math.max(0, root.delay)
     }
     ParallelAnimation {
         NumberAnimation {
-            target: root.target
+            target: fade
             property: "opacity"
             to: 1
             duration: Theme.reducedMotion ? 0 : Theme.fadeUpDuration

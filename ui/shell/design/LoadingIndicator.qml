@@ -1,7 +1,8 @@
 import QtQuick
 import VeltraTeam.Design
 
-// A spinning ring, with an optional text beside it ("Loading…").
+// A spinning ring, with an optional text beside it ("Loading…"). It turns while shown; set
+// `running` false where it is out of sight (a card scrolled away) to save the redraws.
 Item {
     id: root
 
@@ -26,6 +27,7 @@ Item {
             width: root.size
             height: root.size
             antialiasing: true
+            rotation: turn.angle
 
             onPaint: {
                 const ctx = getContext("2d")
@@ -51,8 +53,8 @@ Item {
             }
 
             SpinAnimation {
-                target: ring
-                running: root.running
+                id: turn
+                running: root.running && root.visible
             }
         }
 

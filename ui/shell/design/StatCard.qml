@@ -37,6 +37,7 @@ Rectangle {
     color: Theme.panel
     border.width: 1
     border.color: Theme.border
+    opacity: appear.opacity
     transform: [appear.offset]
 
     Accessible.role: Accessible.StaticText
@@ -52,7 +53,6 @@ Rectangle {
 
     FadeUpAnimation {
         id: appear
-        target: root
         delay: root.appearDelay
     }
 

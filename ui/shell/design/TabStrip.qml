@@ -4,6 +4,8 @@ import VeltraTeam.Design
 
 // A row of tabs, the current one underlined. Each tab is { key, label, count, iconName };
 // a count badge shows only while the count is above zero. Left and Right move between tabs.
+// With `wrap` the tabs that do not fit the strip's width go on to another row, so every label
+// shows whole.
 //
 //     TabStrip {
 //         accessibleName: "VeltraDNS sections"
@@ -17,6 +19,7 @@ FocusScope {
     property var model: []
     property string currentKey
     property string accessibleName
+    property bool wrap: false
 
     // A tab was chosen by the user; `currentKey` already holds it.
     signal activated(string key)
@@ -60,8 +63,10 @@ FocusScope {
         color: Theme.border
     }
 
-    Row {
+    // A flow without a width set keeps one row.
+    Flow {
         id: row
+        width: root.wrap ? root.width : undefined
         spacing: 4
 
         Repeater {

@@ -1,5 +1,7 @@
 #include "count_up.h"
 
+#include "motion_clock.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -7,19 +9,12 @@
 
 CountUp::CountUp(QObject *parent)
     : QObject(parent)
+{}
+
+CountUp::~CountUp()
 {
-    QEasingCurve curve;
-    curve.setCustomType(&CountUp::easeOutCubic);
-    m_animation.setEasingCurve(curve);
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
-    m_animation.setDuration(m_duration);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &eased) {
-        if (m_animation.state() == QAbstractAnimation::Running)
-            setValue(m_from + (m_to - m_from) * eased.toDouble());
-    });
-    connect(&m_animation, &QAbstractAnimation::finished, this, [this] { setValue(m_to); });
-    connect(&m_animation, &QAbstractAnimation::stateChanged, this, &CountUp::runningChanged);
+    if (m_running)
+        MotionClock::instance()->release();
 }
 
 qreal CountUp::easeOutCubic(qreal progress)
@@ -43,14 +38,45 @@ void CountUp::setTo(double to)
         return;
     m_to = to;
     emit toChanged();
-    m_animation.stop();
+    stop();
     if (m_reducedMotion || m_duration <= 0 || m_value == to) {
         setValue(to);
         return;
     }
     m_from = m_value;
-    m_animation.setDuration(m_duration);
-    m_animation.start();
+    start();
+}
+
+void CountUp::start()
+{
+    m_started.start();
+    if (!m_running) {
+        m_running = true;
+        MotionClock::instance()->acquire();
+        m_tick = connect(MotionClock::instance(), &MotionClock::ticked, this, &CountUp::tick);
+        emit runningChanged();
+    }
+}
+
+void CountUp::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    disconnect(m_tick);
+    MotionClock::instance()->release();
+    emit runningChanged();
+}
+
+void CountUp::tick()
+{
+    const qint64 elapsed = m_started.elapsed();
+    if (elapsed >= m_duration) {
+        stop();
+        setValue(m_to);
+        return;
+    }
+    setValue(valueAt(m_from, m_to, elapsed, m_duration));
 }
 
 QString CountUp::text() const
@@ -88,7 +114,7 @@ void CountUp::setReducedMotion(bool reduced)
 
 bool CountUp::isRunning() const
 {
-    return m_animation.state() == QAbstractAnimation::Running;
+    return m_running;
 }
 
 void CountUp::setValue(double value)
@@ -101,6 +127,6 @@ void CountUp::setValue(double value)
 
 void CountUp::jumpToEnd()
 {
-    m_animation.stop();
+    stop();
     setValue(m_to);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-#include <QVariantAnimation>
 
 // A number that counts up (or down) to each new value it is given: from the value shown to
 // the new one in `duration` milliseconds on an ease-out cubic curve. With reduced motion it
-// jumps. The first value counts up from 0.
+// jumps. The first value counts up from 0. It steps on the motion clock's ticks (MotionClock),
+// not on an animation of Qt's: a running animation makes a window redraw at the display's rate
+// for as long as it runs, and the dashboard's figures count again on every status change.
 //
 //     CountUp { id: count; to: model.total; decimals: 0; reducedMotion: Theme.reducedMotion }
 //     Text { text: count.text }
@@ -28,6 +30,7 @@ public:
     static constexpr int defaultDuration = 900;
 
     explicit CountUp(QObject *parent = nullptr);
+    ~CountUp() override;
 
     // The curve: 1 − (1 − t)³ for t in [0, 1].
     static qreal easeOutCubic(qreal progress);
@@ -58,8 +61,13 @@ signals:
 private:
     void setValue(double value);
     void jumpToEnd();
+    void start();
+    void stop();
+    void tick();
 
-    QVariantAnimation m_animation;
+    QElapsedTimer m_started;
+    QMetaObject::Connection m_tick;
+    bool m_running = false;
     double m_to = 0;
     double m_from = 0;
     double m_value = 0;
