@@ -2,6 +2,7 @@
 #include "api_query.h"
 #include "api_response.h"
 #include "fake_http_server.h"
+#include "paged_reader.h"
 #include "service_address.h"
 
 #include <QJsonDocument>
@@ -110,6 +111,15 @@ private slots:
     void readAllPages_data();
     void readAllPages();
     void readAllPagesPassesFailuresOn();
+    void pagedReadStops_data();
+    void pagedReadStops();
+    void nothingLeavesTheOrigin_data();
+    void nothingLeavesTheOrigin();
+    void redirects_data();
+    void redirects();
+    void oversizedAnswer_data();
+    void oversizedAnswer();
+    void stalledCallFailsAlone();
     void viewingSessionStop_data();
     void viewingSessionStop();
     void serviceAddress_data();
@@ -712,10 +722,12 @@ void TestApiClient::readAllPages()
 
     const QJsonArray all = QCoro::waitFor(::readAllPages(fetch, requestedSize));
 
+    // Later pages are asked with the size the service answered, so that they line up.
+    const int laterSize = answeredSize.isValid() ? answeredSize.toInt() : requestedSize;
     QList<int> pages;
     for (const auto &[page, size] : *asked) {
         pages.append(page);
-        QCOMPARE(size, requestedSize);
+        QCOMPARE(size, page == 1 ? requestedSize : laterSize);
     }
     QCOMPARE(pages, pagesAsked);
     QJsonArray expected;
@@ -736,6 +748,225 @@ void TestApiClient::readAllPagesPassesFailuresOn()
     const Outcome<QJsonArray> outcome = QCoro::waitFor(attempt(::readAllPages(fetch, 2)));
     QVERIFY(std::holds_alternative<Failure>(outcome));
     QCOMPARE(std::get<Failure>(outcome).message, QStringLiteral("Failed to load machines."));
+}
+
+void TestApiClient::pagedReadStops_data()
+{
+    QTest::addColumn<qint64>("totalCount");
+    QTest::addColumn<QString>("pages"); // what each page holds: fresh ids, the same, or half new
+    QTest::addColumn<int>("pageCap");
+    QTest::addColumn<qint64>("entryCap");
+    QTest::addColumn<int>("pagesAsked");
+    QTest::addColumn<int>("entries");
+
+    // The service claims a billion entries: only the caps or what it sends end the read.
+    const qint64 endless = 1'000'000'000;
+    QTest::newRow("endless fresh pages stop at the page cap")
+        << endless << "fresh" << 30 << qint64(100000) << 30 << 300;
+    QTest::newRow("endless fresh pages stop at the entry cap")
+        << endless << "fresh" << 1000 << qint64(95) << 10 << 95;
+    QTest::newRow("the same page again stops the read")
+        << endless << "same" << 1000 << qint64(100000) << 2 << 10;
+    QTest::newRow("overlapping pages keep each entry once")
+        << qint64(40) << "overlap" << 1000 << qint64(100000) << 4 << 25;
+    QTest::newRow("default caps hold against an endless list")
+        << endless << "fresh" << paging::Caps{}.pages << paging::Caps{}.entries << 1000 << 10000;
+}
+
+void TestApiClient::pagedReadStops()
+{
+    QFETCH(qint64, totalCount);
+    QFETCH(QString, pages);
+    QFETCH(int, pageCap);
+    QFETCH(qint64, entryCap);
+
+    auto asked = std::make_shared<int>(0);
+    // Pages of ten records; ids are page * 100 + i ("same": page 1's ids each time, "overlap":
+    // the five new ones of the page before, then five new ones).
+    PageFetcher fetch = [asked, totalCount, pages](int page, int) -> QCoro::Task<PageAnswer> {
+        ++*asked;
+        QJsonArray items;
+        for (int i = 0; i < 10; ++i) {
+            int id = page * 100 + i;
+            if (pages == u"same")
+                id = 100 + i;
+            else if (pages == u"overlap")
+                id = i < 5 ? (page - 1) * 100 + i : page * 100 + i - 5;
+            items.append(QJsonObject{{QStringLiteral("id"), id}});
+        }
+        co_return PageAnswer{items, totalCount, 10};
+    };
+    int entries = 0;
+    paging::PageSink sink = [&entries](const QJsonArray &items) { entries += int(items.size()); };
+    QCoro::waitFor(paging::readPages(fetch, 10, sink, {pageCap, entryCap}));
+    QTEST(*asked, "pagesAsked");
+    QTEST(entries, "entries");
+}
+
+void TestApiClient::nothingLeavesTheOrigin_data()
+{
+    // %1 is another server's host and port, which must never be reached.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("refused"); // else it goes to the service itself
+
+    QTest::newRow("the service's own path") << "/api/things" << false;
+    QTest::newRow("user-info: @host:port") << "@%1/api/things" << true;
+    QTest::newRow("slash then @host:port") << "/@%1/api/things" << false;
+    QTest::newRow("network path //host") << "//%1/api/things" << true;
+    QTest::newRow("absolute address elsewhere") << "http://%1/api/things" << true;
+    QTest::newRow("other scheme, same host") << "https://127.0.0.1:%2/api/things" << true;
+    QTest::newRow("user-info before the service's own address")
+        << "http://x@127.0.0.1:%2/api/things" << true;
+    QTest::newRow("backslashes") << "\\\\%1/api/things" << true;
+}
+
+void TestApiClient::nothingLeavesTheOrigin()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+    FakeHttpServer service;
+    FakeHttpServer other;
+    QVERIFY(service.listen());
+    QVERIFY(other.listen());
+    const QString target =
+        path.arg(QStringLiteral("127.0.0.1:%1").arg(other.port())).arg(service.port());
+
+    ApiClient client(service.baseAddress());
+    client.setAccessToken(QStringLiteral("secret"));
+    // A download as the archive sync makes it, and a plain call.
+    RequestOptions download;
+    download.answerLimit = 1000;
+    const ApiResponse downloaded = wait(client.apiFetch(target, download));
+    const ApiResponse fetched = wait(client.apiFetch(target));
+    for (const ApiResponse &answer : {downloaded, fetched}) {
+        if (refused) {
+            QCOMPARE(answer.status, -1);
+            QCOMPARE(QString::fromUtf8(answer.body), ApiClient::otherOriginFailure);
+        } else {
+            QCOMPARE(answer.status, 404); // the service's own answer
+        }
+    }
+    QCOMPARE(service.requests().size(), refused ? 0 : 2);
+    for (const RecordedRequest &request : service.requests())
+        QCOMPARE(authorization(request), QByteArray("Bearer secret"));
+    QTest::qWait(20);
+    QCOMPARE(other.connectionCount(), 0);
+}
+
+void TestApiClient::redirects_data()
+{
+    QTest::addColumn<bool>("sameOrigin");
+    QTest::addColumn<int>("status");
+    QTest::newRow("to another origin: refused") << false << 302;
+    QTest::newRow("to another origin, method kept: refused") << false << 307;
+    QTest::newRow("within the service: followed with the bearer") << true << 302;
+}
+
+void TestApiClient::redirects()
+{
+    QFETCH(bool, sameOrigin);
+    QFETCH(int, status);
+    FakeHttpServer service;
+    FakeHttpServer other;
+    QVERIFY(service.listen());
+    QVERIFY(other.listen());
+    other.setResponse("/moved", CannedResponse::json(200, R"({"where":"other"})"));
+    service.setResponse("/moved", CannedResponse::json(200, R"({"where":"service"})"));
+    const QString base = sameOrigin ? service.baseAddress() : other.baseAddress();
+    CannedResponse moved{status, {}, {}};
+    moved.withHeader("Location", (base + QStringLiteral("/moved")).toUtf8());
+    moved.withHeader("Set-Cookie", "trail=1; Path=/");
+    service.setResponse(thingsPath, moved);
+
+    ApiClient client(service.baseAddress());
+    client.setAccessToken(QStringLiteral("secret"));
+    const ApiResponse answer = wait(client.apiFetch(QString::fromLatin1(thingsPath)));
+    if (sameOrigin) {
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.body, QByteArray(R"({"where":"service"})"));
+        QCOMPARE(authorization(service.requests("/moved").value(0)), QByteArray("Bearer secret"));
+    } else {
+        QCOMPARE(answer.status, -1);
+        QCOMPARE(QString::fromUtf8(answer.body), ApiClient::redirectFailure);
+    }
+    QTest::qWait(20);
+    QCOMPARE(other.connectionCount(), 0);
+}
+
+void TestApiClient::oversizedAnswer_data()
+{
+    QTest::addColumn<qint64>("bodyBytes");
+    QTest::addColumn<bool>("announced"); // Content-Length sent
+    QTest::addColumn<bool>("ownLimit");  // the request names its own limit (a download)
+    QTest::addColumn<bool>("refused");
+
+    const qint64 mb = qint64(1) << 20;
+    QTest::newRow("at the limit") << mb << true << false << false;
+    QTest::newRow("endless, length announced") << 512 * mb << true << false << true;
+    QTest::newRow("endless, no length") << 512 * mb << false << false << true;
+    QTest::newRow("one byte over, no length") << mb + 1 << false << false << true;
+    QTest::newRow("a download within its own limit") << 3 * mb << false << true << false;
+    QTest::newRow("a download past its own limit") << 512 * mb << false << true << true;
+}
+
+void TestApiClient::oversizedAnswer()
+{
+    QFETCH(qint64, bodyBytes);
+    QFETCH(bool, announced);
+    QFETCH(bool, ownLimit);
+    QFETCH(bool, refused);
+    const qint64 limit = ownLimit ? qint64(4) << 20 : qint64(1) << 20;
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    CannedResponse endless = CannedResponse::json(200, "\"");
+    endless.streamBytes = bodyBytes - 1;
+    endless.announceLength = announced;
+    server.setResponse(thingsPath, endless);
+    server.setResponse("/api/other", CannedResponse::json(200, R"({"ok":true})"));
+
+    ApiClient client(server.baseAddress());
+    client.setLimits({.answerBytes = qint64(1) << 20});
+    RequestOptions options;
+    if (ownLimit)
+        options.answerLimit = limit;
+    const ApiResponse answer = wait(client.apiFetch(QString::fromLatin1(thingsPath), options));
+    if (refused) {
+        QCOMPARE(answer.status, -1);
+        QCOMPARE(QString::fromUtf8(answer.body), ApiClient::answerTooLargeFailure(limit));
+        // The client stopped taking the body near the limit: what was written is the limit,
+        // the reply's buffer and what the sockets hold, nowhere near the whole body.
+        QVERIFY2(server.streamedBytes(thingsPath) < 64 * (qint64(1) << 20),
+                 QByteArray::number(server.streamedBytes(thingsPath)));
+    } else {
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.body.size(), bodyBytes);
+    }
+    // The client goes on as before.
+    QCOMPARE(wait(client.apiFetch(QStringLiteral("/api/other"))).status, 200);
+}
+
+void TestApiClient::stalledCallFailsAlone()
+{
+    using namespace std::chrono_literals;
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    // The answer never comes.
+    server.setResponse(thingsPath, CannedResponse::json(200, "{}", true));
+    server.setResponse("/api/other", CannedResponse::json(200, R"({"ok":true})"));
+
+    ApiClient client(server.baseAddress());
+    client.setLimits({.answerBytes = qint64(1) << 20, .inactivity = 300ms});
+    auto stalledCall = attempt(client.apiFetch(QString::fromLatin1(thingsPath)));
+    QTRY_COMPARE(server.heldCount(thingsPath), 1);
+    // Other calls go on meanwhile.
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(wait(client.apiFetch(QStringLiteral("/api/other"))).status, 200);
+    const ApiResponse answer = answerOf(QCoro::waitFor(std::move(stalledCall)));
+    QCOMPARE(answer.status, -1);
+    QCOMPARE(QString::fromUtf8(answer.body), ApiClient::inactivityFailure(300ms));
+    QCOMPARE(ApiClient::inactivityFailure(60s),
+             QStringLiteral("The service stopped answering (nothing arrived for 60 seconds)."));
 }
 
 void TestApiClient::viewingSessionStop_data()

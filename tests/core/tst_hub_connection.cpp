@@ -106,6 +106,8 @@ private slots:
     void refusedStart_data();
     void refusedStart();
     void negotiateRedirect();
+    void negotiateRedirectKeepsTheToken();
+    void oversizedFrameReconnects();
     void badFrames_data();
     void badFrames();
     void callsFailWhenTheConnectionDrops();
@@ -436,6 +438,9 @@ void TestHubConnection::refusedStart_data()
         << ok << "The live service does not offer a WebSocket connection.";
     QTest::newRow("unreadable negotiate answer")
         << Answer{{200, "<html>"}} << ok << "The live service sent an unreadable answer.";
+    QTest::newRow("endless negotiate answer")
+        << Answer{{200, QByteArray(HubConnection::maxNegotiateBytes * 4, ' ')}} << ok
+        << "The live service sent an answer that is too long.";
     QTest::newRow("handshake error")
         << Answer{} << std::optional<QByteArray>("{\"error\":\"Protocol not supported.\"}")
         << "The live service refused the handshake: Protocol not supported.";
@@ -479,6 +484,39 @@ void TestHubConnection::negotiateRedirect()
     QCOMPARE(target.negotiations().first().authorization, "Bearer redirect-token");
     QCOMPARE(target.lastSocket()->query.queryItemValue("access_token"), "redirect-token");
     QCOMPARE(m_hub->sockets().size(), 0);
+}
+
+void TestHubConnection::negotiateRedirectKeepsTheToken()
+{
+    // Sent elsewhere without a token of its own: the token in hand must not go there.
+    FakeHub target(QStringLiteral("/elsewhere"));
+    QVERIFY(target.listen());
+    m_hub->setNegotiateAnswer(
+        std::pair{200, QJsonDocument(QJsonObject{{"url", target.url()}}).toJson()});
+    auto connection = makeConnection();
+    QCOMPARE(startError(*connection),
+             QStringLiteral("The live service sent the connection to another address without a "
+                            "token for it."));
+    QTest::qWait(20);
+    QCOMPARE(target.negotiations().size(), 0);
+    QCOMPARE(target.sockets().size(), 0);
+}
+
+void TestHubConnection::oversizedFrameReconnects()
+{
+    auto connection = makeConnection();
+    int events = 0;
+    connection->on("VmStatusChanged", [&](const QJsonArray &) { ++events; });
+    QSignalSpy reconnecting(connection.get(), &HubConnection::reconnecting);
+    QSignalSpy reconnected(connection.get(), &HubConnection::reconnected);
+    QCOMPARE(startError(*connection), std::nullopt);
+
+    // The socket refuses the frame by its announced length and the connection starts over.
+    m_hub->sendRaw(QByteArray(HubConnection::maxMessageBytes + 1, 'x'));
+    QTRY_COMPARE_WITH_TIMEOUT(reconnecting.size(), 1, 10000);
+    QTRY_COMPARE(reconnected.size(), 1);
+    m_hub->sendRaw("{\"type\":1,\"target\":\"VmStatusChanged\",\"arguments\":[]}\x1e");
+    QTRY_COMPARE(events, 1);
 }
 
 void TestHubConnection::badFrames_data()

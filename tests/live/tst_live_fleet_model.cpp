@@ -1,6 +1,7 @@
 #include "api_client.h"
 #include "fake_http_server.h"
 #include "fleet_model.h"
+#include "paged_reader.h"
 #include "task_wait.h"
 
 #include <QAbstractItemModelTester>
@@ -57,6 +58,8 @@ private slots:
     void cleanup();
     void paging_data();
     void paging();
+    void endlessPaging_data();
+    void endlessPaging();
     void failureKeepsTheList_data();
     void failureKeepsTheList();
     void clearDropsALateAnswer();
@@ -127,6 +130,34 @@ void TestFleetModel::paging()
     QVERIFY(m_model->loadError().isNull());
     if (m_model->rowCount() > 0)
         QCOMPARE(m_model->indexOfId(QStringLiteral("vm-0")), 0);
+}
+
+void TestFleetModel::endlessPaging_data()
+{
+    QTest::addColumn<bool>("freshIds"); // each page brings new ids, else page 1's again
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("count");
+    // A service that claims a billion workstations and always answers a full page.
+    const paging::Caps caps;
+    QTest::newRow("new ids forever: the entry cap")
+        << true << int(caps.entries / FleetModel::pageSize) << int(caps.entries);
+    QTest::newRow("the same page forever") << false << 2 << FleetModel::pageSize;
+}
+
+void TestFleetModel::endlessPaging()
+{
+    QFETCH(bool, freshIds);
+    m_server->setHandler("/api/vms", [freshIds](const RecordedRequest &request) {
+        const QUrlQuery query(QUrl(QString::fromUtf8(request.target)).query());
+        const int asked = freshIds ? query.queryItemValue(QStringLiteral("page")).toInt() : 1;
+        return page(FleetModel::pageSize * (asked - 1), FleetModel::pageSize, 1'000'000'000);
+    });
+    QSignalSpy finished(m_model.get(), &FleetModel::loadFinished);
+    testsupport::waitFor(m_model->load());
+    QCOMPARE(finished.size(), 1);
+    QTEST(m_server->requestCount("/api/vms"), "requests");
+    QTEST(m_model->rowCount(), "count");
+    QVERIFY(m_model->loadError().isNull());
 }
 
 void TestFleetModel::failureKeepsTheList_data()

@@ -3,6 +3,7 @@
 #include "fake_hub.h"
 #include "hub_connection.h"
 #include "live_state.h"
+#include "presence_watcher.h"
 #include "task_wait.h"
 
 #include <QJsonArray>
@@ -54,6 +55,10 @@ private slots:
     void pollsKeepTheLastList();
     void breakEvents_data();
     void breakEvents();
+    void breakFloodIsCoalesced();
+    void stalledPollHoldsOnlyItself_data();
+    void stalledPollHoldsOnlyItself();
+    void presencePollWaitsForItsAnswer();
     void loadErrorBanners_data();
     void loadErrorBanners();
 
@@ -252,6 +257,90 @@ void TestLiveState::breakEvents()
     m_server->release("/api/breaks/summary");
     QTRY_COMPARE(m_state->breakSummary().value("vm-0").toMap().value("totalBreakSeconds").toInt(),
                  1200);
+}
+
+void TestLiveState::breakFloodIsCoalesced()
+{
+    // The summary asked for by the first event is held while the flood goes on.
+    m_server->script("/api/breaks/summary",
+                     {CannedResponse::json(200, "[]"), CannedResponse::json(200, "[]", true),
+                      CannedResponse::json(200, "[]")});
+    startState();
+    QTRY_COMPARE(m_server->answeredCount("/api/breaks/summary"), 1);
+    QSignalSpy toasts(m_state.get(), &LiveState::breakToast);
+    constexpr int events = 10000;
+    for (int n = 0; n < events; ++n) {
+        m_hub->invokeClient(QStringLiteral("BreakChanged"),
+                            {QJsonObject{{"kind", "Started"},
+                                         {"virtualMachineId", QStringLiteral("vm-%1").arg(n % 3)},
+                                         {"who", "E"},
+                                         {"startedUtc", "2026-03-01T10:00:00.000Z"},
+                                         {"plannedDurationSeconds", 900}}});
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), events, 30000);
+    QTRY_COMPARE(m_server->heldCount("/api/breaks/summary"), 1);
+    QCOMPARE(m_server->requestCount("/api/breaks/summary"), 2);
+    // One more fetch after the one in flight, for all the events that came meanwhile.
+    m_server->release("/api/breaks/summary");
+    QTRY_COMPARE(m_server->answeredCount("/api/breaks/summary"), 3);
+    QTest::qWait(100);
+    QCOMPARE(m_server->requestCount("/api/breaks/summary"), 3);
+    QVERIFY(!m_state->breakSummaryPoll()->inFlight());
+}
+
+void TestLiveState::stalledPollHoldsOnlyItself_data()
+{
+    QTest::addColumn<QByteArray>("stalled");
+    QTest::newRow("lockouts") << QByteArray("/api/security-violations");
+    QTest::newRow("maintenance") << QByteArray("/api/monitoring-policies/maintenance");
+    QTest::newRow("break summary") << QByteArray("/api/breaks/summary");
+}
+
+void TestLiveState::stalledPollHoldsOnlyItself()
+{
+    QFETCH(QByteArray, stalled);
+    const QList<QByteArray> polls{"/api/security-violations",
+                                  "/api/monitoring-policies/maintenance", "/api/breaks/summary"};
+    for (const QByteArray &path : polls)
+        m_server->setResponse(path, CannedResponse::json(200, "[]", path == stalled));
+    m_state->setIntervals({.breakSummary = 30ms, .lockouts = 30ms, .maintenance = 30ms});
+    startState();
+    // Many turns of every poll: the stalled one is never asked again while it waits, the
+    // others go on, and so do other calls.
+    for (const QByteArray &path : polls) {
+        if (path != stalled)
+            QTRY_VERIFY(m_server->answeredCount(path) >= 10);
+    }
+    const int loads = m_server->requestCount("/api/vms");
+    m_state->reloadFleet();
+    QTRY_COMPARE(m_server->answeredCount("/api/vms"), loads + 1);
+    QCOMPARE(m_server->requestCount(stalled), 1);
+    // Once it answers, the poll takes its turns again.
+    m_server->setResponse(stalled, CannedResponse::json(200, "[]"));
+    m_server->release(stalled);
+    QTRY_VERIFY(m_server->answeredCount(stalled) >= 3);
+}
+
+void TestLiveState::presencePollWaitsForItsAnswer()
+{
+    m_server->setResponse("/api/vms/vm-1/presence",
+                          CannedResponse::json(200, R"({"notificationState":"None"})", true));
+    PresenceWatcher watcher;
+    watcher.setApiClient(m_api.get());
+    watcher.setInterval(20);
+    watcher.setVmId(QStringLiteral("vm-1"));
+    watcher.setVmStatus(QStringLiteral("connected"));
+    QVERIFY(watcher.polling());
+    QTRY_COMPARE(m_server->heldCount("/api/vms/vm-1/presence"), 1);
+    // Many turns pass without a second request while the first waits.
+    QTest::qWait(300);
+    QCOMPARE(m_server->requestCount("/api/vms/vm-1/presence"), 1);
+    QVERIFY(watcher.pollGuard()->inFlight());
+    m_server->setResponse("/api/vms/vm-1/presence",
+                          CannedResponse::json(200, R"({"notificationState":"None"})"));
+    m_server->release("/api/vms/vm-1/presence");
+    QTRY_VERIFY(watcher.hasPresence());
+    QTRY_VERIFY(m_server->requestCount("/api/vms/vm-1/presence") >= 3);
 }
 
 void TestLiveState::loadErrorBanners_data()

@@ -142,6 +142,7 @@ private slots:
     void rememberMe_data();
     void rememberMe();
     void restoreWithoutFlagAsksNothing();
+    void restoreWithoutAnswer_data();
     void restoreWithoutAnswer();
     void restore_data();
     void restore();
@@ -418,17 +419,31 @@ void TestSignIn::restoreWithoutFlagAsksNothing()
     QCOMPARE(server.requestCount("/api/auth/refresh"), 0);
 }
 
+void TestSignIn::restoreWithoutAnswer_data()
+{
+    QTest::addColumn<bool>("silent"); // the service never answers, else it drops the connection
+    QTest::newRow("connection dropped") << false;
+    QTest::newRow("no answer at all") << true;
+}
+
 void TestSignIn::restoreWithoutAnswer()
 {
+    using namespace std::chrono_literals;
+    QFETCH(bool, silent);
     FakeHttpServer server;
     QVERIFY(server.listen());
-    server.setResponse("/api/administrators/me", CannedResponse{200, {}, "", false, true});
+    server.setResponse("/api/administrators/me", silent ? CannedResponse::json(200, "{}", true)
+                                                        : CannedResponse{200, {}, "", false, true});
     Console console(server.baseAddress());
+    console.client->setLimits({.inactivity = 300ms});
     console.session->markHadSession();
     AppState &app = console.open();
+    QCOMPARE(app.consoleState(), AppState::ConsoleState::Restoring);
     QTRY_COMPARE(app.consoleState(), AppState::ConsoleState::SignedOut);
     // The service could not be reached: that is said, and it is no expiry.
     QVERIFY(!app.signIn()->error().isEmpty());
+    if (silent)
+        QCOMPARE(app.signIn()->error(), ApiClient::inactivityFailure(300ms));
     QVERIFY(app.signIn()->info().isEmpty());
     QVERIFY(!app.sessionExpired());
     QCOMPARE(console.stored(SessionService::hadSessionKey), std::nullopt);

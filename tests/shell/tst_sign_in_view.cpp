@@ -42,9 +42,10 @@ private slots:
     void forgotMode();
     void focusFollowsTheRememberedAddress();
     void singleSignOnButtons();
+    void restoreShowsItselfThenFallsBack();
 
 private:
-    bool open(QSize size = {1440, 900});
+    bool open(QSize size = {1440, 900}, bool untilSignIn = true);
     QQuickItem *root() const { return m_view->rootObject(); }
     QQuickItem *item(const char *name) const { return find(root(), name); }
     QStringList texts() const { return testsupport::visibleTexts(root()); }
@@ -93,7 +94,7 @@ void TestSignInView::cleanup()
     m_server.reset();
 }
 
-bool TestSignInView::open(QSize size)
+bool TestSignInView::open(QSize size, bool untilSignIn)
 {
     m_app = std::make_unique<AppState>(*m_session, QStringLiteral("/"));
     AppState::setInstance(m_app.get());
@@ -109,7 +110,7 @@ bool TestSignInView::open(QSize size)
     if (!QTest::qWaitForWindowExposed(m_view.get()))
         return false;
     m_view->requestActivate();
-    return QTest::qWaitFor([this] { return item("signInScreen") != nullptr; });
+    return !untilSignIn || QTest::qWaitFor([this] { return item("signInScreen") != nullptr; });
 }
 
 void TestSignInView::fixedTexts_data()
@@ -287,6 +288,23 @@ void TestSignInView::singleSignOnButtons()
     QTRY_VERIFY(item("errorMessage")->isVisible());
     QVERIFY(texts().contains(QStringLiteral("Provider unreachable.")));
     QTRY_VERIFY(findAll(root(), "ssoButton").first()->isEnabled());
+}
+
+void TestSignInView::restoreShowsItselfThenFallsBack()
+{
+    using namespace std::chrono_literals;
+    // A stored session whose restore gets no answer at all.
+    m_server->setResponse("/api/administrators/me", CannedResponse::json(200, "{}", true));
+    m_client->setLimits({.inactivity = 2s});
+    m_session->markHadSession();
+    QVERIFY(open({1440, 900}, false));
+    QTRY_VERIFY(item("restoringIndicator") && item("restoringIndicator")->isVisible());
+    QVERIFY(texts().contains(QStringLiteral("Restoring your session…")));
+    snapshot(QStringLiteral("restoring"));
+    // Then the sign-in screen, with what went wrong.
+    QTRY_VERIFY_WITH_TIMEOUT(item("signInScreen") != nullptr, 10000);
+    QVERIFY(!item("restoringIndicator"));
+    QTRY_VERIFY(texts().contains(ApiClient::inactivityFailure(2s)));
 }
 
 QTEST_MAIN(TestSignInView)

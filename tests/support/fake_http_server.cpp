@@ -94,6 +94,16 @@ QString FakeHttpServer::baseAddress() const
     return QStringLiteral("http://127.0.0.1:%1").arg(port());
 }
 
+void FakeHttpServer::setHandler(const QByteArray &path, Handler handler)
+{
+    m_handlers.insert(path, std::move(handler));
+}
+
+qint64 FakeHttpServer::streamedBytes(QByteArrayView path) const
+{
+    return m_streamed.value(path.toByteArray());
+}
+
 void FakeHttpServer::script(const QByteArray &path, QList<CannedResponse> responses)
 {
     m_scripts.insert(path, std::move(responses));
@@ -150,13 +160,16 @@ void FakeHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
+        ++m_connectionCount;
         m_connections.insert(socket, Connection{socket, {}, false});
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pump(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             m_connections[socket].buffer += socket->readAll();
             processBuffer(socket);
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_connections.remove(socket);
+            m_streams.remove(socket);
             m_held.removeIf([socket](const Held &held) { return held.socket == socket; });
             socket->deleteLater();
         });
@@ -213,7 +226,9 @@ void FakeHttpServer::dispatch(QTcpSocket *socket, RecordedRequest request)
 
     CannedResponse response;
     auto script = m_scripts.find(path);
-    if (script == m_scripts.end() || script->isEmpty()) {
+    if (const auto handler = m_handlers.constFind(path); handler != m_handlers.cend()) {
+        response = (*handler)(m_requests.last());
+    } else if (script == m_scripts.end() || script->isEmpty()) {
         response = CannedResponse::json(404, R"({"message":"Not found."})");
     } else {
         response = script->size() > 1 ? script->takeFirst() : script->first();
@@ -240,10 +255,45 @@ void FakeHttpServer::write(QTcpSocket *socket, const QByteArray &path,
         if (name.compare("content-length", Qt::CaseInsensitive) != 0)
             bytes += name + ": " + value + "\r\n";
     }
-    bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+    if (response.announceLength) {
+        bytes +=
+            "Content-Length: " + QByteArray::number(response.body.size() + response.streamBytes) +
+            "\r\n\r\n";
+    } else {
+        bytes += "Connection: close\r\n\r\n";
+    }
     bytes += response.body;
     socket->write(bytes);
     socket->flush();
     ++m_answered[path];
     emit answered(path);
+    if (response.streamBytes > 0) {
+        m_streams.insert(socket, Stream{path, response.streamBytes, !response.announceLength});
+        pump(socket);
+    } else if (!response.announceLength) {
+        socket->disconnectFromHost();
+    }
+}
+
+void FakeHttpServer::pump(QTcpSocket *socket)
+{
+    // A little ahead of what the client has taken, never the whole body at once.
+    constexpr qint64 chunk = 64 * 1024;
+    constexpr qint64 ahead = 256 * 1024;
+    static const QByteArray filler(chunk, 'x');
+    auto stream = m_streams.find(socket);
+    if (stream == m_streams.end())
+        return;
+    while (stream->remaining > 0 && socket->bytesToWrite() < ahead) {
+        const qint64 size = qMin(chunk, stream->remaining);
+        socket->write(filler.constData(), size);
+        stream->remaining -= size;
+        m_streamed[stream->path] += size;
+    }
+    if (stream->remaining == 0) {
+        const bool close = stream->closeAtEnd;
+        m_streams.erase(stream);
+        if (close)
+            socket->disconnectFromHost();
+    }
 }

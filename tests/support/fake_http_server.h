@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -38,6 +39,11 @@ struct CannedResponse
     QByteArray body;
     bool hold = false;           // kept back until release() is called for its path
     bool dropConnection = false; // close the connection instead of answering
+    // After `body`, this many filler bytes are written as fast as the client takes them (a
+    // hostile service's endless answer). With announceLength false no Content-Length is sent
+    // and the body ends when the connection closes.
+    qint64 streamBytes = 0;
+    bool announceLength = true;
 
     static CannedResponse json(int status, QByteArray body, bool hold = false);
     CannedResponse &withHeader(QByteArray name, QByteArray value)
@@ -70,6 +76,14 @@ public:
     {
         script(path, {std::move(response)});
     }
+    // Answers the path from a function of the request (takes precedence over a script).
+    using Handler = std::function<CannedResponse(const RecordedRequest &request)>;
+    void setHandler(const QByteArray &path, Handler handler);
+
+    // Connections accepted so far, whether or not a request came over them.
+    int connectionCount() const { return m_connectionCount; }
+    // Bytes of streamed filler written for the path (see CannedResponse::streamBytes).
+    qint64 streamedBytes(QByteArrayView path) const;
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests(QByteArrayView path) const;
@@ -102,6 +116,14 @@ private:
     void processBuffer(QTcpSocket *socket);
     void dispatch(QTcpSocket *socket, RecordedRequest request);
     void write(QTcpSocket *socket, const QByteArray &path, const CannedResponse &response);
+    void pump(QTcpSocket *socket);
+
+    struct Stream
+    {
+        QByteArray path;
+        qint64 remaining = 0;
+        bool closeAtEnd = false;
+    };
 
     QTcpServer *m_server;
     QHash<QTcpSocket *, Connection> m_connections;
@@ -109,4 +131,8 @@ private:
     QList<RecordedRequest> m_requests;
     QList<Held> m_held;
     QHash<QByteArray, int> m_answered;
+    QHash<QByteArray, Handler> m_handlers;
+    QHash<QTcpSocket *, Stream> m_streams;
+    QHash<QByteArray, qint64> m_streamed;
+    int m_connectionCount = 0;
 };

@@ -15,6 +15,7 @@
 
 #include <coroutine>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -31,6 +32,21 @@ const QByteArray authorizationHeader = QByteArrayLiteral("Authorization");
 UserError clientGone()
 {
     return UserError(QStringLiteral("The request was cancelled."));
+}
+
+// "16 MB", or the bytes of a smaller limit.
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= (qint64(1) << 20) && bytes % (qint64(1) << 20) == 0)
+        return QStringLiteral("%1 MB").arg(bytes >> 20);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const int defaultPort = a.scheme() == QLatin1String("https") ? 443 : 80;
+    return a.scheme() == b.scheme() && a.host() == b.host() &&
+           a.port(defaultPort) == b.port(defaultPort) && a.userInfo() == b.userInfo();
 }
 
 bool isRefresh(const QString &path)
@@ -84,6 +100,24 @@ struct ApiClient::RenewalWait
 const QByteArray ApiClient::clientHeaderName = QByteArrayLiteral("X-VeltraTeam-Client");
 const QByteArray ApiClient::clientHeaderValue = QByteArrayLiteral("admin-web (web)");
 const QString ApiClient::refreshPath = QStringLiteral("/api/auth/refresh");
+const QString ApiClient::otherOriginFailure =
+    QStringLiteral("The service gave an address outside its own; the request was not sent.");
+const QString ApiClient::redirectFailure =
+    QStringLiteral("The service sent the request on to another address; it was not followed.");
+
+QString ApiClient::answerTooLargeFailure(qint64 limit)
+{
+    return QStringLiteral("The service's answer is larger than %1; it was not read.")
+        .arg(sizeText(limit));
+}
+
+QString ApiClient::inactivityFailure(std::chrono::milliseconds limit)
+{
+    const qint64 seconds = qMax<qint64>(1, (limit.count() + 999) / 1000);
+    return QStringLiteral("The service stopped answering (nothing arrived for %1 %2).")
+        .arg(seconds)
+        .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+}
 
 ApiClient::ApiClient(QString baseAddress, QObject *parent)
     : QObject(parent)
@@ -92,6 +126,9 @@ ApiClient::ApiClient(QString baseAddress, QObject *parent)
 {
     // One jar for every administrator request of this client; employee requests bypass it.
     m_network->setCookieJar(new QNetworkCookieJar(m_network));
+    // Every request sets these itself; the manager's own are for anything else sent through it.
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    m_network->setTransferTimeout(int(m_limits.inactivity.count()));
 }
 
 ApiClient::~ApiClient() = default;
@@ -106,6 +143,12 @@ ApiClient *ApiClient::create(QQmlEngine *, QJSEngine *)
 {
     QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
     return instance();
+}
+
+void ApiClient::setLimits(Limits limits)
+{
+    m_limits = limits;
+    m_network->setTransferTimeout(int(m_limits.inactivity.count()));
 }
 
 void ApiClient::setBaseAddress(QString address)
@@ -141,10 +184,36 @@ void ApiClient::notifySessionExpired()
         listener();
 }
 
+std::optional<QUrl> ApiClient::resolve(const QString &path) const
+{
+    QUrl base(m_baseAddress);
+    if (!base.isValid() || base.host().isEmpty())
+        return std::nullopt;
+    // The base as a folder, so that the service's absolute paths land under its own path.
+    QString basePath = base.path();
+    if (!basePath.endsWith(QLatin1Char('/')))
+        basePath += QLatin1Char('/');
+    base.setPath(basePath);
+    // "/api/…" is the service's own form; "//host/…", "scheme:…" and the like resolve as they
+    // say and are then refused unless they name the service itself.
+    const bool underBase =
+        path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1String("//"));
+    const QUrl reference(underBase ? QLatin1Char('.') + path : path);
+    if (!reference.isValid())
+        return std::nullopt;
+    QUrl target = base.resolved(reference);
+    if (!target.isValid() || !sameOrigin(target, base))
+        return std::nullopt;
+    return target;
+}
+
 QNetworkRequest ApiClient::buildRequest(const QString &path, const RequestOptions &options,
                                         const RequestTraits &traits) const
 {
-    QNetworkRequest request(QUrl(m_baseAddress + path));
+    const std::optional<QUrl> target = resolve(path);
+    if (!target)
+        throw UserError(otherOriginFailure);
+    QNetworkRequest request(*target);
     for (const auto &[name, value] : options.headers)
         request.setRawHeader(name, value);
     if (traits.clientHeader)
@@ -163,6 +232,10 @@ QNetworkRequest ApiClient::buildRequest(const QString &path, const RequestOption
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // A redirect elsewhere would carry the bearer there: only the service's own are followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+    request.setTransferTimeout(int(m_limits.inactivity.count()));
     if (!traits.cookies) {
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -174,6 +247,8 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, R
 {
     const QPointer<ApiClient> self(this);
     const QNetworkRequest request = buildRequest(path, options, traits);
+    const qint64 limit = options.answerLimit.value_or(m_limits.answerBytes);
+    const std::chrono::milliseconds inactivity = m_limits.inactivity;
     QNetworkReply *reply =
         options.body ? m_network->sendCustomRequest(request, options.method, *options.body)
                      : m_network->sendCustomRequest(request, options.method);
@@ -185,26 +260,58 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, R
     // when the window was kept busy for a while.
     reply->setReadBufferSize(readBufferSize);
     const auto body = std::make_shared<QByteArray>();
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body] {
-        if (body->isEmpty()) {
-            const qint64 announced =
-                reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (announced > 0)
-                body->reserve(qMin(announced, maximumReservation));
-        }
-        const qint64 available = reply->bytesAvailable();
-        if (available <= 0)
+    const auto tooLarge = std::make_shared<bool>(false);
+    // Past the limit nothing more is read, and the reply is ended from the event loop (not
+    // inside its own signal); the transfer stalls meanwhile on the full read buffer.
+    const auto refuse = [reply, tooLarge] {
+        if (*tooLarge)
             return;
-        const qsizetype start = body->size();
-        body->resize(start + available);
-        const qint64 read = reply->read(body->data() + start, available);
-        body->resize(start + qMax<qint64>(read, 0));
+        *tooLarge = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, refuse] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > limit)
+            refuse();
     });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, body, limit, tooLarge, refuse] {
+                         if (*tooLarge)
+                             return;
+                         if (body->isEmpty()) {
+                             const qint64 announced =
+                                 reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                             if (announced > limit) {
+                                 refuse();
+                                 return;
+                             }
+                             if (announced > 0)
+                                 body->reserve(qMin(announced, maximumReservation));
+                         }
+                         const qint64 available = reply->bytesAvailable();
+                         if (available <= 0)
+                             return;
+                         const qsizetype start = body->size();
+                         if (start + available > limit) {
+                             refuse();
+                             return;
+                         }
+                         body->resize(start + available);
+                         const qint64 read = reply->read(body->data() + start, available);
+                         body->resize(start + qMax<qint64>(read, 0));
+                     });
     co_await reply;
     if (!self || !guard)
         throw clientGone();
     const auto release = qScopeGuard([reply] { reply->deleteLater(); });
 
+    if (*tooLarge || body->size() + reply->bytesAvailable() > limit)
+        throw UserError(answerTooLargeFailure(limit));
+    if (reply->error() == QNetworkReply::InsecureRedirectError)
+        throw UserError(redirectFailure);
+    if (reply->error() == QNetworkReply::OperationCanceledError ||
+        reply->error() == QNetworkReply::TimeoutError)
+        throw UserError(inactivityFailure(inactivity)); // the transfer time-out ended it
     if (gotNoAnswer(*reply))
         throw UserError(reply->errorString());
 
@@ -298,9 +405,14 @@ void ApiClient::sendViewingSessionStop(QString sessionId, QString reason)
 {
     const RequestOptions options = RequestOptions::json(
         QByteArrayLiteral("POST"), QJsonObject{{QStringLiteral("reason"), reason}});
-    const QNetworkRequest request = buildRequest(
-        QStringLiteral("/api/viewing-sessions/") + sessionId + QStringLiteral("/stop"), options,
-        {.clientHeader = false, .cookies = false, .bearer = BearerToken::Administrator});
+    QNetworkRequest request;
+    try {
+        request = buildRequest(
+            QStringLiteral("/api/viewing-sessions/") + sessionId + QStringLiteral("/stop"), options,
+            {.clientHeader = false, .cookies = false, .bearer = BearerToken::Administrator});
+    } catch (const UserError &) {
+        return; // an id that leads elsewhere: nothing is sent
+    }
     QNetworkReply *reply = m_network->sendCustomRequest(request, options.method, *options.body);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }

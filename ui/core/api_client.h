@@ -8,11 +8,14 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
+class QUrl;
 
 // Which token a request carries as its bearer.
 enum class BearerToken { None, Administrator, Employee };
@@ -28,6 +31,14 @@ struct RequestTraits
 // The console's client of the service's REST interface. The process has one (instance());
 // tests make their own. Every answer comes back whatever its status; a request that gets no
 // answer at all throws a UserError with the network's own error text.
+//
+// Nothing the service sends is trusted to stay within bounds:
+// - every path is resolved against the base address, and a path that leads to another scheme,
+//   host or port fails the call before anything is sent (the bearer never leaves the origin);
+// - redirects are followed only within the service's origin;
+// - an answer body longer than its limit (Limits::answerBytes unless the request names its
+//   own) fails the call as soon as its length is known or reached, so it is never held whole;
+// - a request on which no byte moved for Limits::inactivity fails.
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -41,6 +52,22 @@ public:
     static const QByteArray clientHeaderValue;
     static const QString refreshPath;
 
+    struct Limits
+    {
+        // The longest answer a JSON call accepts: far above any real answer (a page of 200
+        // workstations is well under 1 MB).
+        qint64 answerBytes = qint64(16) << 20;
+        // A request on which no byte moved for this long fails; a transfer that keeps moving
+        // is never cut.
+        std::chrono::milliseconds inactivity{60000};
+    };
+
+    // Texts of the calls the client itself refuses or gives up.
+    static const QString otherOriginFailure;
+    static const QString redirectFailure;
+    static QString answerTooLargeFailure(qint64 limit);
+    static QString inactivityFailure(std::chrono::milliseconds limit);
+
     explicit ApiClient(QString baseAddress, QObject *parent = nullptr);
     ~ApiClient() override;
 
@@ -50,6 +77,14 @@ public:
 
     QString baseAddress() const { return m_baseAddress; }
     void setBaseAddress(QString address);
+
+    Limits limits() const { return m_limits; }
+    void setLimits(Limits limits);
+
+    // Where a path of the service (or an address it handed over) leads: resolved against the
+    // base address, a path beginning with one slash under the base's own path. Nothing when
+    // the result has another scheme, host or port than the base address.
+    std::optional<QUrl> resolve(const QString &path) const;
 
     // The network access of this client; its cookie jar holds the administrator's cookies.
     QNetworkAccessManager *networkAccessManager() const { return m_network; }
@@ -103,12 +138,14 @@ private:
     struct Renewal;
     struct RenewalWait;
 
+    // Throws a UserError when the path leads outside the service's origin.
     QNetworkRequest buildRequest(const QString &path, const RequestOptions &options,
                                  const RequestTraits &traits) const;
     QCoro::Task<> runRenewal(std::shared_ptr<Renewal> renewal);
     void notifySessionExpired();
 
     QString m_baseAddress;
+    Limits m_limits;
     QNetworkAccessManager *m_network;
     QString m_accessToken;
     QString m_employeeToken;

@@ -68,23 +68,3 @@ PageAnswer PageAnswer::fromJson(const QJsonObject &object)
         answer.pageSize = int(size.toDouble());
     return answer;
 }
-
-QCoro::Task<QJsonArray> readAllPages(PageFetcher fetchPage, int pageSize)
-{
-    const PageAnswer first = co_await fetchPage(1, pageSize);
-    QJsonArray all = first.items;
-    if (first.items.isEmpty())
-        co_return all;
-
-    const int size = first.pageSize && *first.pageSize > 0 ? *first.pageSize : pageSize;
-    const qint64 total = first.totalCount.value_or(0);
-    const qint64 pages = size > 0 ? (total + size - 1) / size : 1;
-    for (qint64 page = 2; page <= pages; ++page) {
-        const PageAnswer next = co_await fetchPage(int(page), pageSize);
-        if (next.items.isEmpty())
-            break;
-        for (const QJsonValue &item : next.items)
-            all.append(item);
-    }
-    co_return all;
-}

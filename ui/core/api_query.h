@@ -51,8 +51,8 @@ struct PageAnswer
 // Fetches one page (counted from 1) of the given size.
 using PageFetcher = std::function<QCoro::Task<PageAnswer>(int page, int pageSize)>;
 
-// Reads a whole paged list: page 1, then pages 2…n in order, where n is totalCount divided by
-// the answered page size (else the requested one) rounded up; stops at the first empty page.
+// Reads a whole paged list with paging::readPages (paged_reader.h): pages 1…n as totalCount
+// says, stopping at an empty page, a page with nothing new and the caps of every paged read.
 // The fetcher's failures end the read and reach the caller. A fetcher that is a lambda
 // coroutine must capture by value.
 QCoro::Task<QJsonArray> readAllPages(PageFetcher fetchPage, int pageSize);

@@ -26,6 +26,9 @@ struct RequestOptions
     std::optional<QByteArray> body;
     // The body is multipart form data: it never gets the JSON content type.
     bool multipart = false;
+    // The longest answer body accepted, in bytes; a longer one fails the call. Unset: the
+    // client's limit for JSON answers. Downloads of files set their own (the file's size).
+    std::optional<qint64> answerLimit;
 
     // A request whose body is the compact JSON text of the value.
     static RequestOptions json(QByteArray method, const QJsonObject &body);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr char recordSeparator = '\x1e';
 // A record this long without its separator is not a hub message.
-constexpr qsizetype maxRecordBytes = 16 * 1024 * 1024;
+constexpr qsizetype maxRecordBytes = qsizetype(HubConnection::maxMessageBytes);
 // Negotiation may send the client elsewhere; this many hops at most.
 constexpr int maxRedirects = 100;
 
@@ -64,6 +64,13 @@ void appendQueryItem(QUrl &url, const QString &name, const QString &value)
         query += QLatin1Char('&');
     query += name + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
     url.setQuery(query, QUrl::TolerantMode);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const int defaultPort = a.scheme() == QLatin1String("https") ? 443 : 80;
+    return a.scheme() == b.scheme() && a.host() == b.host() &&
+           a.port(defaultPort) == b.port(defaultPort);
 }
 
 bool isHttpAddress(const QUrl &url)
@@ -300,6 +307,10 @@ QCoro::Task<> HubConnection::connectOnce(quint64 generation)
     discardTransport(false);
     m_connectionId = negotiated.connectionId;
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // The socket checks a frame's announced length before it reads the frame, so an oversized
+    // one never reaches memory.
+    m_socket->setMaxAllowedIncomingFrameSize(quint64(maxMessageBytes));
+    m_socket->setMaxAllowedIncomingMessageSize(quint64(maxMessageBytes));
     connect(m_socket, &QWebSocket::connected, this, &HubConnection::onSocketConnected);
     connect(m_socket, &QWebSocket::disconnected, this, &HubConnection::onSocketClosed);
     connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
@@ -355,8 +366,23 @@ QCoro::Task<HubConnection::Negotiation> HubConnection::negotiate(quint64 generat
         request.setRawHeader("X-Requested-With", "XMLHttpRequest");
         if (!token.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        request.setTransferTimeout(int(m_timing.negotiateInactivity.count()));
         QNetworkReply *reply = m_network->post(request, QByteArray());
         m_negotiateReply = reply;
+        // An answer past its limit is not read on: the reply is ended from the event loop.
+        const auto tooLarge = std::make_shared<bool>(false);
+        const auto checkLength = [reply, tooLarge] {
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (*tooLarge ||
+                (reply->bytesAvailable() <= maxNegotiateBytes &&
+                 (!announced.isValid() || announced.toLongLong() <= maxNegotiateBytes)))
+                return;
+            *tooLarge = true;
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        };
+        reply->setReadBufferSize(maxNegotiateBytes + 1);
+        connect(reply, &QNetworkReply::metaDataChanged, reply, checkLength);
+        connect(reply, &QNetworkReply::readyRead, reply, checkLength);
         PendingWait<Pending> answered{beginStep()};
         connect(reply, &QNetworkReply::finished, this, [step = m_step] { step->finish({}); });
         co_await answered;
@@ -364,6 +390,11 @@ QCoro::Task<HubConnection::Negotiation> HubConnection::negotiate(quint64 generat
         m_negotiateReply = nullptr;
         const auto disposeReply = qScopeGuard([reply] { reply->deleteLater(); });
 
+        if (*tooLarge)
+            throw UserError(QStringLiteral("The live service sent an answer that is too long."));
+        if (reply->error() == QNetworkReply::OperationCanceledError ||
+            reply->error() == QNetworkReply::TimeoutError)
+            throw UserError(QStringLiteral("The live service stopped answering."));
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             throw UserError(reply->errorString());
@@ -399,10 +430,16 @@ QCoro::Task<HubConnection::Negotiation> HubConnection::negotiate(quint64 generat
 
         const QString redirect = answer.value(QLatin1String("url")).toString();
         if (!redirect.isEmpty()) {
-            url = QUrl(redirect);
-            if (!isHttpAddress(url))
+            const QUrl next = url.resolved(QUrl(redirect));
+            if (!isHttpAddress(next))
                 throw UserError(QStringLiteral("The live service sent an unusable address."));
             const QString redirectToken = answer.value(QLatin1String("accessToken")).toString();
+            // The token in hand belongs to this origin: another origin is followed only with
+            // the token the service issued for it.
+            if (redirectToken.isEmpty() && !token.isEmpty() && !sameOrigin(next, url))
+                throw UserError(QStringLiteral("The live service sent the connection to another "
+                                               "address without a token for it."));
+            url = next;
             if (!redirectToken.isEmpty())
                 token = redirectToken;
             ++redirects;

@@ -58,7 +58,16 @@ public:
         QList<std::chrono::milliseconds> reconnectDelays{
             std::chrono::milliseconds(0), std::chrono::milliseconds(2000),
             std::chrono::milliseconds(10000), std::chrono::milliseconds(30000)};
+        // A negotiation on which no byte moved for this long fails.
+        std::chrono::milliseconds negotiateInactivity{60000};
     };
+
+    // The longest hub message (and WebSocket frame) accepted: the socket refuses a longer one
+    // before reading it, and the connection is then lost and retried like after any invalid
+    // message.
+    static constexpr qint64 maxMessageBytes = qint64(16) << 20;
+    // The longest negotiation answer accepted.
+    static constexpr qint64 maxNegotiateBytes = qint64(1) << 20;
 
     // Asked for the access token before every connection attempt; an empty text sends none.
     using TokenFactory = std::function<QCoro::Task<QString>()>;

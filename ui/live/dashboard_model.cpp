@@ -78,6 +78,7 @@ DashboardModel::DashboardModel(QObject *parent)
     : QObject(parent)
     , m_api(ApiClient::instance())
     , m_machines(new DashboardMachines(this))
+    , m_activityPoll([this] { return fetchActivity(); })
 {
     const auto matches = [this] { emit matchesChanged(); };
     connect(m_machines, &QAbstractItemModel::modelReset, this, matches);
@@ -207,7 +208,7 @@ QVariantList DashboardModel::activityColumns() const
 
 void DashboardModel::loadActivity()
 {
-    fetchActivity();
+    m_activityPoll.request();
 }
 
 QCoro::Task<> DashboardModel::fetchActivity()

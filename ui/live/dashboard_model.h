@@ -14,6 +14,7 @@
 
 class ApiClient;
 #include "fleet_model.h"
+#include "poll_guard.h"
 
 // The dashboard's machine cards: the fleet entries that match the search, in fleet order, with
 // the CPU and RAM meters of a card (`cpuGauge`, `ramGauge`: {text, verdict, tone, hasBar,
@@ -131,7 +132,8 @@ public:
     int focus() const;
     QVariantList activityColumns() const;
 
-    // Loads the tracked time of the last seven days; a failure leaves the figures empty.
+    // Loads the tracked time of the last seven days; a failure leaves the figures empty. Asked
+    // again while a load is in flight, it loads once more after that one.
     Q_INVOKABLE void loadActivity();
     QCoro::Task<> fetchActivity();
 
@@ -168,4 +170,5 @@ private:
     QString m_healthTone;
     std::optional<Activity> m_activity;
     quint64 m_activityRequest = 0;
+    PollGuard m_activityPoll;
 };

@@ -2,6 +2,7 @@
 
 #include "api_client.h"
 #include "api_query.h"
+#include "paged_reader.h"
 
 #include <QJsonArray>
 
@@ -172,43 +173,27 @@ QCoro::Task<QList<FleetEntry>> FleetModel::fetchAll()
     // the entries, and map them all in one long stretch of the UI thread.
     QList<FleetEntry> entries;
     fleet::TextPool texts;
-    const auto take = [&entries, &texts](const QJsonArray &items) {
+    paging::PageSink take = [&entries, &texts](const QJsonArray &items) {
         for (const QJsonValue &record : items)
             entries.append(FleetEntry::fromRecord(record.toObject(), &texts));
     };
-    QJsonArray items;
-    {
-        const QJsonObject first = co_await fetchPage(1, pageSize);
-        items = first.value(QLatin1String("items")).toArray();
-        if (items.isEmpty())
-            co_return entries;
-        const int answered = first.value(QLatin1String("pageSize")).toInt();
-        const int size = answered > 0 ? answered : pageSize;
-        const qint64 total = qint64(first.value(QLatin1String("totalCount")).toDouble());
-        take(items);
-        const qint64 pages = (total + size - 1) / size;
-        for (qint64 page = 2; page <= pages; ++page) {
-            items = {};
-            items = (co_await fetchPage(int(page), size)).value(QLatin1String("items")).toArray();
-            if (items.isEmpty())
-                break;
-            take(items);
-        }
-    }
+    PageFetcher fetch = [api = m_api](int page, int size) { return fetchPage(api, page, size); };
+    QCoro::Task<> reading = paging::readPages(std::move(fetch), pageSize, std::move(take));
+    co_await std::move(reading);
     entries.squeeze();
     co_return entries;
 }
 
-QCoro::Task<QJsonObject> FleetModel::fetchPage(int page, int size)
+QCoro::Task<PageAnswer> FleetModel::fetchPage(QPointer<ApiClient> api, int page, int size)
 {
-    if (!m_api)
+    if (!api)
         throw UserError(loadFailure);
     const QString path =
         QStringLiteral("/api/vms") +
         buildQuery({{QStringLiteral("page"), page}, {QStringLiteral("pageSize"), size}});
-    const ApiResponse response = co_await m_api->apiFetch(path);
+    const ApiResponse response = co_await api->apiFetch(path);
     requireSuccessOrApiError(response, loadFailure);
-    co_return jsonObject(response, loadFailure);
+    co_return PageAnswer::fromJson(jsonObject(response, loadFailure));
 }
 
 bool FleetModel::applyStatusChange(const QJsonObject &change)

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "api_client.h"
+#include "api_query.h"
 
 // The fleet list: every workstation the administrator may see, loaded in pages from the
 // service and kept current by status pushes. One instance serves every page of the console.
@@ -86,9 +87,10 @@ public:
 
     // Starts a load (see load()) without waiting for it.
     Q_INVOKABLE void reload();
-    // Loads every page and replaces the list. A failure keeps the list and sets loadError;
-    // an answer that arrives after clear() is dropped. Loads may overlap: each replaces the
-    // list when it ends.
+    // Loads every page (paging::readPages: it stops at an empty page, a page with nothing new,
+    // and at the caps of every paged read) and replaces the list. A failure keeps the list and
+    // sets loadError; an answer that arrives after clear() is dropped. Loads may overlap: each
+    // replaces the list when it ends.
     QCoro::Task<> load();
 
     // Applies a status push: the workstation's status and, when given, its last-seen time.
@@ -116,7 +118,7 @@ private:
     };
 
     QCoro::Task<QList<FleetEntry>> fetchAll();
-    QCoro::Task<QJsonObject> fetchPage(int page, int size);
+    static QCoro::Task<PageAnswer> fetchPage(QPointer<ApiClient> api, int page, int size);
     void setError(std::optional<LoadError> error);
     void loadEnded();
 

@@ -71,6 +71,9 @@ LiveState::LiveState(ApiClient *api, HubFactory hubFactory, QObject *parent)
     , m_api(api)
     , m_hubFactory(std::move(hubFactory))
     , m_fleet(new FleetModel(api, this))
+    , m_breakPoll([this] { return refreshBreakSummary(); })
+    , m_lockoutPoll([this] { return pollLockouts(); })
+    , m_maintenancePoll([this] { return pollMaintenance(); })
 {
     if (!m_hubFactory) {
         m_hubFactory = [api = QPointer<ApiClient>(api)](QObject *owner) {
@@ -81,9 +84,6 @@ LiveState::LiveState(ApiClient *api, HubFactory hubFactory, QObject *parent)
     }
     Intervals defaults;
     setIntervals(defaults);
-    connect(&m_breakTimer, &QTimer::timeout, this, [this] { refreshBreakSummary(); });
-    connect(&m_lockoutTimer, &QTimer::timeout, this, [this] { pollLockouts(); });
-    connect(&m_maintenanceTimer, &QTimer::timeout, this, [this] { pollMaintenance(); });
     connect(m_fleet, &FleetModel::loadErrorChanged, this, &LiveState::bannersChanged);
     connect(m_fleet, &FleetModel::loadingChanged, this, [this] {
         if (m_fleet->loadError().isValid())
@@ -118,9 +118,9 @@ LiveState *LiveState::create(QQmlEngine *, QJSEngine *)
 
 void LiveState::setIntervals(Intervals intervals)
 {
-    m_breakTimer.setInterval(intervals.breakSummary);
-    m_lockoutTimer.setInterval(intervals.lockouts);
-    m_maintenanceTimer.setInterval(intervals.maintenance);
+    m_breakPoll.setInterval(intervals.breakSummary);
+    m_lockoutPoll.setInterval(intervals.lockouts);
+    m_maintenancePoll.setInterval(intervals.maintenance);
 }
 
 QString LiveState::statusPillText() const
@@ -186,12 +186,9 @@ void LiveState::start()
     emit runningChanged();
     m_fleet->reload();
     buildFeed();
-    refreshBreakSummary();
-    pollLockouts();
-    pollMaintenance();
-    m_breakTimer.start();
-    m_lockoutTimer.start();
-    m_maintenanceTimer.start();
+    m_breakPoll.start();
+    m_lockoutPoll.start();
+    m_maintenancePoll.start();
     emit bannersChanged();
 }
 
@@ -201,9 +198,9 @@ void LiveState::stop()
         return;
     m_running = false;
     ++m_generation;
-    m_breakTimer.stop();
-    m_lockoutTimer.stop();
-    m_maintenanceTimer.stop();
+    m_breakPoll.stop();
+    m_lockoutPoll.stop();
+    m_maintenancePoll.stop();
     dropFeed();
     m_fleet->clear();
     m_breakSummary.clear();
@@ -273,7 +270,7 @@ void LiveState::buildFeed()
             return;
         setLiveStatus(statusLive);
         m_fleet->reload();
-        refreshBreakSummary();
+        m_breakPoll.request();
     });
     connect(m_hub, &HubConnection::closed, this, [this, current] {
         if (current() && m_liveStatus != statusConnecting)
@@ -449,5 +446,5 @@ void LiveState::applyBreakEvent(const QJsonObject &event)
     emit breakSummaryChanged();
     if (kind != u"Ended")
         emit breakToast(event.toVariantMap());
-    refreshBreakSummary();
+    m_breakPoll.request();
 }

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "api_client.h"
+#include "poll_guard.h"
 class HubConnection;
 
 // The live data an administrator's console shares while signed in: the fleet list, the live
@@ -97,13 +98,20 @@ public:
     // The action button of a banner was pressed.
     Q_INVOKABLE void triggerBannerAction(const QString &kind);
 
-    // One run of each poll; a failure keeps what was there.
+    // One run of each poll; a failure keeps what was there. The timers and the break events
+    // go through the polls' guards (breakSummaryPoll()…), so no poll starts while its previous
+    // run is in flight.
     QCoro::Task<> refreshBreakSummary();
     QCoro::Task<> pollLockouts();
     QCoro::Task<> pollMaintenance();
 
-    // What a BreakChanged event does to the summary (then the summary is fetched again).
+    // What a BreakChanged event does to the summary (then the summary is fetched again: one
+    // fetch in flight, and one more after it when events came meanwhile).
     void applyBreakEvent(const QJsonObject &event);
+
+    PollGuard *breakSummaryPoll() { return &m_breakPoll; }
+    PollGuard *lockoutPoll() { return &m_lockoutPoll; }
+    PollGuard *maintenancePoll() { return &m_maintenancePoll; }
 
 signals:
     void runningChanged();
@@ -131,12 +139,13 @@ private:
     QVariantMap m_breakSummary;
     QVariantList m_lockouts;
     QVariantList m_maintenance;
-    QTimer m_breakTimer;
-    QTimer m_lockoutTimer;
-    QTimer m_maintenanceTimer;
+    PollGuard m_breakPoll;
+    PollGuard m_lockoutPoll;
+    PollGuard m_maintenancePoll;
     quint64 m_generation = 0;     // bumped by start() and stop(): older answers are dropped
     quint64 m_feedGeneration = 0; // bumped whenever the feed's connection is replaced
-    // Polls may overlap when an answer is slow; only an answer newer than the one applied counts.
+    // Only an answer newer than the one applied counts (runs of one poll never overlap, but a
+    // direct call may run beside the poll's own).
     quint64 m_breakRequests = 0, m_breakApplied = 0;
     quint64 m_lockoutRequests = 0, m_lockoutApplied = 0;
     quint64 m_maintenanceRequests = 0, m_maintenanceApplied = 0;

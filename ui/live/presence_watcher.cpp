@@ -13,9 +13,9 @@ const QString presenceFailure = QStringLiteral("Failed to load VM presence.");
 PresenceWatcher::PresenceWatcher(QObject *parent)
     : QObject(parent)
     , m_api(ApiClient::instance())
+    , m_poll([this] { return poll(); })
 {
-    m_timer.setInterval(intervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+    m_poll.setInterval(std::chrono::milliseconds(intervalMs));
 }
 
 void PresenceWatcher::setVmId(const QString &id)
@@ -44,8 +44,8 @@ bool PresenceWatcher::liveMonitoringActive() const
 void PresenceWatcher::restart()
 {
     ++m_generation;
-    const bool wasPolling = m_timer.isActive();
-    m_timer.stop();
+    const bool wasPolling = m_poll.active();
+    m_poll.stop();
     if (m_hasPresence || m_failed) {
         m_hasPresence = false;
         m_failed = false;
@@ -53,11 +53,9 @@ void PresenceWatcher::restart()
         m_activeViewerCount = 0;
         emit presenceChanged();
     }
-    if (!m_vmId.isEmpty() && m_vmStatus == u"connected") {
-        m_timer.start();
-        poll();
-    }
-    if (wasPolling != m_timer.isActive())
+    if (!m_vmId.isEmpty() && m_vmStatus == u"connected")
+        m_poll.start();
+    if (wasPolling != m_poll.active())
         emit pollingChanged();
 }
 

@@ -4,15 +4,15 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
-#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include "api_client.h"
+#include "poll_guard.h"
 
 // Who is watching one workstation live, for a view that shows that workstation. It polls at
-// once and then every 5 seconds while the workstation is connected; otherwise it shows no
-// presence.
+// once and then every 5 seconds while the workstation is connected (never while its previous
+// poll is in flight); otherwise it shows no presence.
 //
 //     PresenceWatcher { vmId: entry.id; vmStatus: entry.status }
 class PresenceWatcher : public QObject
@@ -41,13 +41,13 @@ public:
     explicit PresenceWatcher(QObject *parent = nullptr);
     // Tests talk to their own service.
     void setApiClient(ApiClient *api) { m_api = api; }
-    void setInterval(int ms) { m_timer.setInterval(ms); }
+    void setInterval(int ms) { m_poll.setInterval(std::chrono::milliseconds(ms)); }
 
     QString vmId() const { return m_vmId; }
     void setVmId(const QString &id);
     QString vmStatus() const { return m_vmStatus; }
     void setVmStatus(const QString &status);
-    bool polling() const { return m_timer.isActive(); }
+    bool polling() const { return m_poll.active(); }
     bool hasPresence() const { return m_hasPresence; }
     QString notificationState() const { return m_notificationState; }
     int activeViewerCount() const { return m_activeViewerCount; }
@@ -55,8 +55,9 @@ public:
     bool failed() const { return m_failed; }
     bool presenceUnknown() const { return m_failed && !m_hasPresence; }
 
-    // One poll.
+    // One poll (the timer's go through pollGuard()).
     QCoro::Task<> poll();
+    PollGuard *pollGuard() { return &m_poll; }
 
 signals:
     void vmIdChanged();
@@ -68,7 +69,7 @@ private:
     void restart();
 
     QPointer<ApiClient> m_api;
-    QTimer m_timer;
+    PollGuard m_poll;
     QString m_vmId;
     QString m_vmStatus;
     bool m_hasPresence = false;

@@ -145,13 +145,12 @@ ArchivePanelController::ArchivePanelController(MediaArchiveSync *sync, DesktopBr
     : QObject(parent)
     , m_sync(sync)
     , m_bridge(bridge)
+    , m_poll([sync = QPointer<MediaArchiveSync>(sync)]() -> QCoro::Task<> {
+        return sync ? sync->refreshServerStatus() : []() -> QCoro::Task<> { co_return; }();
+    })
 {
     connect(sync, &MediaArchiveSync::statusChanged, this, &ArchivePanelController::changed);
-    m_poll.setInterval(outsideHostPollMs);
-    connect(&m_poll, &QTimer::timeout, this, [this] {
-        if (m_sync)
-            m_sync->refreshServerStatus();
-    });
+    m_poll.setInterval(std::chrono::milliseconds(outsideHostPollMs));
 }
 
 void ArchivePanelController::setActive(bool active)
@@ -164,11 +163,12 @@ void ArchivePanelController::setActive(bool active)
         m_poll.stop();
         return;
     }
-    m_sync->refreshServerStatus();
-    if (insideHost())
+    if (insideHost()) {
+        m_poll.request();
         readAutostart();
-    else
+    } else {
         m_poll.start();
+    }
 }
 
 QString ArchivePanelController::autostartText() const

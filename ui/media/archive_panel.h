@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media_archive_types.h"
+#include "poll_guard.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -119,7 +120,7 @@ private:
     QPointer<MediaArchiveSync> m_sync;
     QPointer<DesktopBridge> m_bridge;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
-    QTimer m_poll;
+    PollGuard m_poll; // the service's save status, never twice at once
     bool m_active = false;
     std::optional<bool> m_autostart;
     bool m_autostartBusy = false;

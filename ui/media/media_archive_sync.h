@@ -155,7 +155,9 @@ private:
 
     QCoro::Task<int> passBody(std::optional<QString> vmId);
     QCoro::Task<PendingPage> listPending(QString kind, QString cursor);
-    QCoro::Task<QByteArray> download(QString path);
+    // The file's bytes; a body longer than the announced size (plus a margin, so that the
+    // length check can say by how much) is refused while it arrives.
+    QCoro::Task<QByteArray> download(QString path, std::optional<qint64> sizeBytes);
     QCoro::Task<> postReceipts(QList<ReceiptItem> batch);
     QCoro::Task<> runScheduledPass();
     void setLastError(const QString &message);

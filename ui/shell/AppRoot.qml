@@ -15,7 +15,8 @@ Rectangle {
         sourceComponent: root.componentFor(AppState.root, AppState.consoleState, AppState.signIn)
     }
 
-    // While restoring, the console shows only the page background.
+    // While restoring, the console shows the page background and, unless the restore is
+    // quick, that it is restoring.
     function componentFor(which, consoleState, signIn) {
         if (which === AppState.Root.Employee)
             return employeeRoot;
@@ -25,6 +26,8 @@ Rectangle {
             return consoleRoot;
         if (consoleState === AppState.ConsoleState.SignedOut && signIn)
             return signInScreen;
+        if (consoleState === AppState.ConsoleState.Restoring)
+            return restoringView;
         return null;
     }
 
@@ -36,6 +39,25 @@ Rectangle {
         onForward: AppState.goForward()
     }
 
+    Component {
+        id: restoringView
+        Item {
+            // Shown only after a moment, so that a quick restore does not flash it.
+            LoadingIndicator {
+                id: restoring
+                objectName: "restoringIndicator"
+                anchors.centerIn: parent
+                size: 24
+                text: "Restoring your session…"
+                visible: false
+            }
+            Timer {
+                interval: 400
+                running: true
+                onTriggered: restoring.visible = true
+            }
+        }
+    }
     Component {
         id: signInScreen
         SignInScreen {
