@@ -196,10 +196,12 @@ QCoro::Task<FleetModel::Loaded> FleetModel::fetchAll()
     // (and indexes their ids) while the next page is on its way. Mapping takes most of a
     // page's time on the client (local time texts, shared texts, display records), and only
     // a page or two of parsed records wait for it at a time.
+    const QPointer<FleetModel> self(this); // the mapping thread ends with the model
     const auto build = std::make_shared<EntryBuild>();
     QThreadPool *mapping = &m_mapping;
-    const auto take = [build, mapping](const QJsonArray &items) {
-        mapping->start([build, items] { build->add(items); });
+    const auto take = [self, build, mapping](const QJsonArray &items) {
+        if (self)
+            mapping->start([build, items] { build->add(items); });
     };
     QJsonArray items;
     {
@@ -220,6 +222,8 @@ QCoro::Task<FleetModel::Loaded> FleetModel::fetchAll()
             take(items);
         }
     }
+    if (!self)
+        co_return Loaded{};
     // Named rather than a temporary of the co_await expression: g++ 12 destroys such
     // temporaries twice.
     QFuture<Loaded> built = QtConcurrent::run(mapping, [build] {
