@@ -1,6 +1,8 @@
 // Writes files through the archive_write_file command (on the command worker, as the console
-// does) and the same bytes with a plain write + flush + rename loop, and reports both
-// throughputs, their ratio, and the longest time the UI thread was kept from running.
+// does) and the same bytes two plain ways: a write + flush + rename loop, and that loop with the
+// bytes' SHA-256 computed at the same time on the other core (the least work that gives the
+// command's answer). Reports the throughputs, the command's ratio to each, and the longest time
+// the UI thread was kept from running.
 //
 //   bench_archive_write [--dir DIR] [--clips N] [--pictures N]
 
@@ -23,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <future>
 #include <memory>
 
 namespace {
@@ -50,6 +53,22 @@ double plainLoop(const QString &dir, const QByteArray &bytes, int count)
     t.start();
     for (int i = 0; i < count; ++i) {
         bench::plainWrite(QDir(dir).filePath(QStringLiteral("f%1.bin").arg(i)), bytes);
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+// The plain loop, each file's digest computed on another thread while its bytes go to disk.
+double hashedPlainLoop(const QString &dir, const QByteArray &bytes, int count)
+{
+    QDir().mkpath(dir);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < count; ++i) {
+        std::future<QString> digest =
+            std::async(std::launch::async, [&bytes] { return platform::Sha256::hash(bytes); });
+        bench::plainWrite(QDir(dir).filePath(QStringLiteral("f%1.bin").arg(i)), bytes);
+        if (digest.get().size() != 64)
+            qFatal("no digest");
     }
     return t.nsecsElapsed() / 1e9;
 }
@@ -91,8 +110,8 @@ int main(int argc, char *argv[])
         {"200 KB pictures", parser.value(QStringLiteral("pictures")).toInt(), 200 * 1000},
     };
 
-    std::printf("%-16s %6s %14s %14s %7s %14s\n", "files", "count", "command MB/s", "plain MB/s",
-                "ratio", "UI stall ms");
+    std::printf("%-16s %6s %13s %11s %6s %17s %6s %12s\n", "files", "count", "command MB/s",
+                "plain MB/s", "ratio", "plain+hash MB/s", "ratio", "UI stall ms");
     for (const Batch &batch : batches) {
         if (batch.count <= 0)
             continue;
@@ -128,10 +147,14 @@ int main(int argc, char *argv[])
 
         const double plainSeconds =
             plainLoop(QDir(root).filePath(QStringLiteral("plain")), bytes, batch.count);
+        const double hashedSeconds =
+            hashedPlainLoop(QDir(root).filePath(QStringLiteral("hashed")), bytes, batch.count);
         const double commandRate = megabytes / commandSeconds;
         const double plainRate = megabytes / plainSeconds;
-        std::printf("%-16s %6d %14.1f %14.1f %7.2f %14.2f\n", batch.label, batch.count, commandRate,
-                    plainRate, commandRate / plainRate, stall);
+        const double hashedRate = megabytes / hashedSeconds;
+        std::printf("%-16s %6d %13.1f %11.1f %6.2f %17.1f %6.2f %12.2f\n", batch.label, batch.count,
+                    commandRate, plainRate, commandRate / plainRate, hashedRate,
+                    commandRate / hashedRate, stall);
     }
     return 0;
 }

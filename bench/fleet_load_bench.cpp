@@ -190,8 +190,10 @@ int main(int argc, char *argv[])
         if (round == 0) {
             // The load's own buffers are gone by now; what is left is the list. Emptying the
             // list again shows how much of the growth the list itself holds.
+            model->waitForMappingThread();
             const qint64 after = residentKb();
-            model->setEntries({}); // the next round loads it again
+            model->setEntries({});         // the next round loads it again
+            model->waitForMappingThread(); // the emptied list is freed there
             const qint64 emptied = residentKb();
             std::printf("memory: %lld KB before, %lld KB after the load: %.2f KB per "
                         "workstation (%.2f KB of it freed by emptying the list; entry %zu "

@@ -26,6 +26,8 @@ packages=(
   qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel
   # fonts compiled into the program
   fonts-inter fonts-material-design-icons-iconfont fonts-dejavu-core
+  # profiling the benchmarks (perf record / perf report)
+  linux-perf
 )
 
 missing=()

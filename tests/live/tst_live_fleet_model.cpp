@@ -33,6 +33,26 @@ CannedResponse page(int first, int count, qint64 total, std::optional<int> pageS
     return CannedResponse::json(200, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
+// A page answer holding the records with the numbers given, in that order.
+CannedResponse pageOf(const QList<int> &numbers)
+{
+    QJsonArray items;
+    for (int n : numbers)
+        items.append(record(n));
+    const QJsonObject body{{QStringLiteral("items"), items},
+                           {QStringLiteral("totalCount"), numbers.size()},
+                           {QStringLiteral("pageSize"), 200}};
+    return CannedResponse::json(200, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QList<int> range(int first, int count)
+{
+    QList<int> numbers;
+    for (int n = first; n < first + count; ++n)
+        numbers.append(n);
+    return numbers;
+}
+
 QList<QPair<int, int>> pagesAsked(const FakeHttpServer &server)
 {
     QList<QPair<int, int>> pages;
@@ -47,6 +67,7 @@ QList<QPair<int, int>> pagesAsked(const FakeHttpServer &server)
 } // namespace
 
 using PageList = QList<QPair<int, int>>;
+using Numbers = QList<int>;
 Q_DECLARE_METATYPE(CannedResponse)
 
 class TestFleetModel : public QObject
@@ -63,6 +84,8 @@ private slots:
     void failureKeepsTheList_data();
     void failureKeepsTheList();
     void clearDropsALateAnswer();
+    void reloadReplacesTheList_data();
+    void reloadReplacesTheList();
     void statusChange_data();
     void statusChange();
 
@@ -221,6 +244,50 @@ void TestFleetModel::clearDropsALateAnswer()
     QTest::qWait(50);
     QCOMPARE(m_model->rowCount(), 0);
     QVERIFY(!m_model->loading());
+}
+
+void TestFleetModel::reloadReplacesTheList_data()
+{
+    QTest::addColumn<QList<CannedResponse>>("answers");
+    QTest::addColumn<Numbers>("rows"); // the record number in each row
+    QTest::newRow("more rows, three pages")
+        << QList<CannedResponse>{page(0, 200, 450), page(200, 200, 450), page(400, 50, 450)}
+        << range(0, 450);
+    QTest::newRow("fewer rows, other workstations")
+        << QList<CannedResponse>{page(1000, 5, 5)} << range(1000, 5);
+    QTest::newRow("an id twice: the index names its later row")
+        << QList<CannedResponse>{pageOf({7, 8, 7, 9})} << Numbers{7, 8, 7, 9};
+    QTest::newRow("no workstations any more") << QList<CannedResponse>{page(0, 0, 0)} << Numbers{};
+}
+
+// The list a load makes (entries and id index, built away from the UI thread) replaces the
+// whole previous one, and nothing of the replaced list shows once it has been freed.
+void TestFleetModel::reloadReplacesTheList()
+{
+    m_server->script("/api/vms", {page(0, 200, 300), page(200, 100, 300)});
+    testsupport::waitFor(m_model->load());
+    QCOMPARE(m_model->rowCount(), 300);
+
+    QFETCH(QList<CannedResponse>, answers);
+    m_server->script("/api/vms", answers);
+    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    testsupport::waitFor(m_model->load());
+    m_model->waitForMappingThread(); // the first list is freed by now
+    QCOMPARE(reset.size(), 1);
+
+    QFETCH(Numbers, rows);
+    QCOMPARE(m_model->rowCount(), rows.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        const QModelIndex at = m_model->index(row);
+        QCOMPARE(at.data(FleetModel::IdRole).toString(), QStringLiteral("vm-%1").arg(rows[row]));
+        QCOMPARE(at.data(FleetModel::EmployeeRole).toString(),
+                 QStringLiteral("Employee %1").arg(rows[row]));
+        QCOMPARE(at.data(FleetModel::StatusLabelRole).toString(), QStringLiteral("Connected"));
+        QCOMPARE(m_model->indexOfId(QStringLiteral("vm-%1").arg(rows[row])),
+                 int(rows.lastIndexOf(rows[row])));
+    }
+    // A workstation of the first list only is gone from the index too.
+    QCOMPARE(m_model->indexOfId(QStringLiteral("vm-299")), int(rows.lastIndexOf(299)));
 }
 
 void TestFleetModel::statusChange_data()

@@ -72,6 +72,10 @@ struct FleetEntry
     // operating systems, versions… repeat across thousands of workstations).
     static FleetEntry fromRecord(const QJsonObject &record, fleet::TextPool *texts = nullptr);
 };
+// Every member is a pointer to shared data or a plain value, none pointing into the entry
+// itself, so a list of entries grows by moving its memory instead of moving each entry (with
+// ten thousand entries of 440 bytes that copy took a frame and more).
+Q_DECLARE_TYPEINFO(FleetEntry, Q_RELOCATABLE_TYPE);
 
 // The fixed shape of the fleet's statuses, capture states and load gauges.
 namespace fleet {

@@ -5,17 +5,42 @@
 #include "paged_reader.h"
 
 #include <QJsonArray>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <memory>
 
 namespace {
 
 const QString loadFailure = QStringLiteral("Failed to load virtual machines.");
+
+// The entries of one load, made from its pages on the mapping thread in the order the pages
+// arrived. Only that thread touches it until the load takes the result.
+struct EntryBuild
+{
+    QList<FleetEntry> entries;
+    QHash<QString, int> rows;
+    fleet::TextPool texts;
+
+    void add(const QJsonArray &records)
+    {
+        for (const QJsonValue &record : records) {
+            entries.append(FleetEntry::fromRecord(record.toObject(), &texts));
+            rows.insert(entries.constLast().id, int(entries.size() - 1)); // the last row wins
+        }
+    }
+};
 
 } // namespace
 
 FleetModel::FleetModel(ApiClient *api, QObject *parent)
     : QAbstractListModel(parent)
     , m_api(api)
-{}
+{
+    m_mapping.setMaxThreadCount(1);
+    m_mapping.setObjectName(QStringLiteral("veltrateam-fleet"));
+}
 
 int FleetModel::rowCount(const QModelIndex &parent) const
 {
@@ -145,10 +170,10 @@ QCoro::Task<> FleetModel::load()
     if (m_runningLoads++ == 0)
         emit loadingChanged();
 
-    QList<FleetEntry> entries;
+    Loaded loaded;
     std::optional<LoadError> failure;
     try {
-        entries = co_await fetchAll();
+        loaded = co_await fetchAll();
     } catch (const ApiError &error) {
         failure = LoadError{error.message(), error.code()};
     } catch (const UserError &error) {
@@ -159,29 +184,40 @@ QCoro::Task<> FleetModel::load()
     if (failure) {
         setError(std::move(failure));
     } else {
-        setEntries(std::move(entries));
+        replaceEntries(std::move(loaded.entries), std::move(loaded.rows));
         setError(std::nullopt);
     }
     loadEnded();
     emit loadFinished(!m_error);
 }
 
-QCoro::Task<QList<FleetEntry>> FleetModel::fetchAll()
+QCoro::Task<FleetModel::Loaded> FleetModel::fetchAll()
 {
-    // Each page is mapped as it arrives, so that only one page's parsed records live at a time:
-    // holding every page's records until the end would leave their memory scattered between
-    // the entries, and map them all in one long stretch of the UI thread.
-    QList<FleetEntry> entries;
-    fleet::TextPool texts;
-    paging::PageSink take = [&entries, &texts](const QJsonArray &items) {
-        for (const QJsonValue &record : items)
-            entries.append(FleetEntry::fromRecord(record.toObject(), &texts));
+    // The UI thread only reads each page; the mapping thread turns its records into entries
+    // (and indexes their ids) while the next page is on its way. Mapping takes most of a
+    // page's time on the client (local time texts, shared texts, display records), and only
+    // a page or two of parsed records wait for it at a time. The paged reader bounds the read.
+    const QPointer<FleetModel> self(this); // the mapping thread ends with the model
+    const auto build = std::make_shared<EntryBuild>();
+    QThreadPool *mapping = &m_mapping;
+    paging::PageSink take = [self, build, mapping](const QJsonArray &items) {
+        if (self)
+            mapping->start([build, items] { build->add(items); });
     };
     PageFetcher fetch = [api = m_api](int page, int size) { return fetchPage(api, page, size); };
     QCoro::Task<> reading = paging::readPages(std::move(fetch), pageSize, std::move(take));
     co_await std::move(reading);
-    entries.squeeze();
-    co_return entries;
+    if (!self)
+        co_return Loaded{};
+    // Named rather than a temporary of the co_await expression: g++ 12 destroys such
+    // temporaries twice.
+    QFuture<Loaded> built = QtConcurrent::run(mapping, [build] {
+        build->entries.squeeze();
+        build->texts = {}; // the entries hold what they share
+        return Loaded{std::move(build->entries), std::move(build->rows)};
+    });
+    co_await qCoro(built).waitForFinished();
+    co_return built.takeResult();
 }
 
 QCoro::Task<PageAnswer> FleetModel::fetchPage(QPointer<ApiClient> api, int page, int size)
@@ -239,16 +275,31 @@ void FleetModel::clear()
 
 void FleetModel::setEntries(QList<FleetEntry> entries)
 {
-    const int before = int(m_entries.size());
+    QHash<QString, int> rows;
+    rows.reserve(entries.size());
+    for (int row = 0; row < entries.size(); ++row)
+        rows.insert(entries.at(row).id, row);
+    replaceEntries(std::move(entries), std::move(rows));
+}
+
+void FleetModel::replaceEntries(QList<FleetEntry> entries, QHash<QString, int> rows)
+{
+    const qsizetype before = m_entries.size();
     beginResetModel();
-    m_entries = std::move(entries);
-    m_rows.clear();
-    m_rows.reserve(m_entries.size());
-    for (int row = 0; row < m_entries.size(); ++row)
-        m_rows.insert(m_entries.at(row).id, row);
+    m_entries.swap(entries);
+    m_rows.swap(rows);
     endResetModel();
     if (before != m_entries.size())
         emit countChanged();
+    // Freeing ten thousand entries (and their index) holds a thread for longer than a frame:
+    // the replaced list is freed on the mapping thread. Its texts are its own (each load shares
+    // texts through a pool of its own), so nothing of it is freed under the new list.
+    if (!entries.isEmpty() || !rows.isEmpty()) {
+        m_mapping.start([old = std::move(entries), oldRows = std::move(rows)]() mutable {
+            old = {};
+            oldRows = {};
+        });
+    }
 }
 
 void FleetModel::setError(std::optional<LoadError> error)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -103,6 +104,11 @@ public:
     // Replaces the whole list (what a load does with its result).
     void setEntries(QList<FleetEntry> entries);
 
+    // Answers once the mapping thread has nothing left to do: the pages of every load so far
+    // are mapped and the lists they replaced are freed. For measurements and tests; the console
+    // itself never waits for it.
+    void waitForMappingThread() { m_mapping.waitForDone(); }
+
 signals:
     void countChanged();
     void loadingChanged();
@@ -117,8 +123,16 @@ private:
         std::optional<QString> code;
     };
 
-    QCoro::Task<QList<FleetEntry>> fetchAll();
+    // A load's result: the entries and the row of each id.
+    struct Loaded
+    {
+        QList<FleetEntry> entries;
+        QHash<QString, int> rows;
+    };
+
+    QCoro::Task<Loaded> fetchAll();
     static QCoro::Task<PageAnswer> fetchPage(QPointer<ApiClient> api, int page, int size);
+    void replaceEntries(QList<FleetEntry> entries, QHash<QString, int> rows);
     void setError(std::optional<LoadError> error);
     void loadEnded();
 
@@ -128,4 +142,8 @@ private:
     std::optional<LoadError> m_error;
     int m_runningLoads = 0;
     quint64 m_generation = 0; // bumped by clear(): loads of an older one give up
+    // One thread that maps the pages of loads into entries, in the order they arrive, and
+    // frees the lists that loads replaced. Declared last: its end waits for that work, which
+    // touches nothing else of the model.
+    QThreadPool m_mapping;
 };
