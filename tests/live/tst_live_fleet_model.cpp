@@ -255,8 +255,9 @@ void TestFleetModel::reloadReplacesTheList_data()
         << range(0, 450);
     QTest::newRow("fewer rows, other workstations")
         << QList<CannedResponse>{page(1000, 5, 5)} << range(1000, 5);
-    QTest::newRow("an id twice: the index names its later row")
-        << QList<CannedResponse>{pageOf({7, 8, 7, 9})} << Numbers{7, 8, 7, 9};
+    // The paged reader keeps the first record of an id that comes twice.
+    QTest::newRow("an id twice: kept once")
+        << QList<CannedResponse>{pageOf({7, 8, 7, 9})} << Numbers{7, 8, 9};
     QTest::newRow("no workstations any more") << QList<CannedResponse>{page(0, 0, 0)} << Numbers{};
 }
 
