@@ -92,9 +92,15 @@ int main(int argc, char *argv[])
         QStringLiteral("test-faults"),
         QStringLiteral("Serve /api/test/media-archive/items and /faults, which add media and "
                        "switch on faults (tests and benchmarks only)."));
+    const QCommandLineOption fleetPaceOption(
+        QStringLiteral("fleet-pace"),
+        QStringLiteral("How lively the demo's simulated fleet is: calm (default; an incident now "
+                       "and then, a couple of breaks an hour per workstation) or busy (statuses "
+                       "and breaks change every few seconds, for tests and benchmarks)."),
+        QStringLiteral("calm|busy"), QStringLiteral("calm"));
     parser.addOptions({portOption, dataOption, seedOption, tokenLifetimeOption,
                        employeeTokenLifetimeOption, secretFileOption, returnUrlOption,
-                       testHooksOption, testFaultsOption});
+                       testHooksOption, testFaultsOption, fleetPaceOption});
     parser.process(app);
 
     sim::SimConfig config;
@@ -118,6 +124,11 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("--seed takes demo, empty or fleet:N"));
     // The demo's agents are alive; an empty service has none to simulate.
     config.fleetSimulation = config.seed == sim::SeedKind::Demo;
+    const QString pace = parser.value(fleetPaceOption);
+    if (pace == QLatin1String("busy"))
+        config.fleetPace = sim::FleetPace::Busy;
+    else if (pace != QLatin1String("calm"))
+        fail(QStringLiteral("--fleet-pace takes calm or busy"));
 
     config.accessTokenLifetimeSeconds =
         positiveInt(parser, tokenLifetimeOption, config.accessTokenLifetimeSeconds);

@@ -84,7 +84,7 @@ SimServer::SimServer(SimConfig config, QObject *parent)
                                         << "->" << static_cast<int>(response.statusCode());
             response.write(std::move(responder));
         });
-    m_fleetSimulation = std::make_unique<FleetSimulation>(*m_context);
+    m_fleetSimulation = std::make_unique<FleetSimulation>(*m_context, m_config.fleetPace);
     if (m_config.fleetSimulation)
         m_fleetSimulation->start();
 }
