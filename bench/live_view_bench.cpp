@@ -1,14 +1,18 @@
-// Live video against the stand-in service (its own process, whose simulated agents encode the
+// Live video against the stand-in service (its own process, whose simulated agents send the
 // synthetic desktop), received by this process over WebRTC on loopback.
 //
-//   bench_live_view viewer [--seconds S]
+// The agents replay the desktop encoded once per size and rate (`--agent-video replay`), so
+// every session gets its full frame rate however many run at once; `--agent-video live` has
+// them paint and encode every picture instead, as the demo does.
+//
+//   bench_live_view viewer [--seconds S] [--agent-video live|replay]
 //     One session at 1920 × 1080, 30 fps (quality High on a display of that size): time from
 //     the ticket request to the first decoded frame, frames decoded against frames the agent
 //     sent, and this process's CPU per second of video — once through the console's session
 //     link (frames copied for a video sink), once through a bare receive pipeline (webrtcbin,
 //     decoder, nothing else) as the baseline.
 //
-//   bench_live_view tiles [--seconds S] [--tiles N]
+//   bench_live_view tiles [--seconds S] [--tiles N] [--agent-video live|replay]
 //     Sessions at 1280 × 720, 15 fps (quality Balanced): one session as a viewer window holds
 //     it (sound on), then N at once as live tiles hold them (muted); CPU, resident memory and
 //     the UI thread's worst stall of each, and the cost of the tiles against the one viewer.
@@ -328,16 +332,21 @@ int main(int argc, char **argv)
     const QString mode = args.value(1, QStringLiteral("viewer"));
     int seconds = mode == u"tiles" ? 20 : 30;
     int tiles = 5;
+    QString agentVideo = QStringLiteral("replay");
     for (int i = 2; i + 1 < args.size(); i += 2) {
         if (args.at(i) == u"--seconds")
             seconds = args.at(i + 1).toInt();
         else if (args.at(i) == u"--tiles")
             tiles = args.at(i + 1).toInt();
+        else if (args.at(i) == u"--agent-video")
+            agentVideo = args.at(i + 1);
     }
 
     QProcess sim;
-    const QString url = bench::startService(
-        sim, {QStringLiteral("--seed"), QStringLiteral("demo"), QStringLiteral("--test-hooks")});
+    const QString url = bench::startService(sim, {QStringLiteral("--seed"), QStringLiteral("demo"),
+                                                  QStringLiteral("--test-hooks"),
+                                                  QStringLiteral("--agent-video"), agentVideo});
+    std::printf("agents: %s video\n", qPrintable(agentVideo));
     ApiClient api(url);
     if (testsupport::waitFor(bench::signIn(&api)) != 200)
         qFatal("sign-in failed");

@@ -92,9 +92,22 @@ int main(int argc, char *argv[])
     const QCommandLineOption listRoutesOption(
         QStringLiteral("list-routes"),
         QStringLiteral("Print the endpoint table (test hooks included) as Markdown and exit."));
+    const QCommandLineOption fleetPaceOption(
+        QStringLiteral("fleet-pace"),
+        QStringLiteral("How lively the demo's simulated fleet is: calm (default; an incident now "
+                       "and then, a couple of breaks an hour per workstation) or busy (statuses "
+                       "and breaks change every few seconds, for tests and benchmarks)."),
+        QStringLiteral("calm|busy"), QStringLiteral("calm"));
+    const QCommandLineOption agentVideoOption(
+        QStringLiteral("agent-video"),
+        QStringLiteral("How the simulated agents make their video: live (default; every session "
+                       "paints and encodes the desktop) or replay (the desktop is encoded once "
+                       "per size and rate and replayed, so many sessions reach their full rate; "
+                       "for benchmarks)."),
+        QStringLiteral("live|replay"), QStringLiteral("live"));
     parser.addOptions({portOption, dataOption, seedOption, tokenLifetimeOption,
                        employeeTokenLifetimeOption, secretFileOption, returnUrlOption,
-                       testHooksOption, listRoutesOption});
+                       testHooksOption, listRoutesOption, fleetPaceOption, agentVideoOption});
     parser.process(app);
 
     sim::SimConfig config;
@@ -127,6 +140,14 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("--seed takes demo, empty or fleet:N"));
     // The demo's agents are alive; an empty service has none to simulate.
     config.fleetSimulation = config.seed == sim::SeedKind::Demo;
+    const QString pace = parser.value(fleetPaceOption);
+    if (pace == QLatin1String("busy"))
+        config.fleetPace = sim::FleetPace::Busy;
+    else if (pace != QLatin1String("calm"))
+        fail(QStringLiteral("--fleet-pace takes calm or busy"));
+    const QString agentVideo = parser.value(agentVideoOption);
+    if (agentVideo != QLatin1String("live") && agentVideo != QLatin1String("replay"))
+        fail(QStringLiteral("--agent-video takes live or replay"));
 
     config.accessTokenLifetimeSeconds =
         positiveInt(parser, tokenLifetimeOption, config.accessTokenLifetimeSeconds);
@@ -162,7 +183,9 @@ int main(int argc, char *argv[])
         fail(QString::fromLocal8Bit(e.what()));
     }
     // The simulated agents answer viewing sessions over WebRTC.
-    server->setAgentMediaFactory(sim::WebRtcAgentMedia::factory());
+    server->setAgentMediaFactory(sim::WebRtcAgentMedia::factory(
+        agentVideo == QLatin1String("replay") ? sim::WebRtcAgentMedia::Video::Replay
+                                              : sim::WebRtcAgentMedia::Video::Live));
     const quint16 bound = server->listen(static_cast<quint16>(port));
     if (bound == 0) {
         std::fprintf(stderr, "veltrateam-sim: cannot listen on 127.0.0.1:%u\n", port);

@@ -12,6 +12,15 @@ enum class SeedKind {
     Fleet, // one Super Administrator and a fleet of a chosen size (benchmarks)
 };
 
+// How lively the simulated fleet is. Calm reads as a real, mostly healthy fleet: an incident
+// now and then that resolves by itself, a couple of breaks an hour per workstation. Busy moves
+// two workstations along a status cycle and a break every few seconds, for tests and
+// benchmarks that want a steady stream of events.
+enum class FleetPace {
+    Calm,
+    Busy,
+};
+
 // The largest fleet the fleet seed makes.
 inline constexpr int maxSeedFleetSize = 10000;
 
@@ -39,6 +48,7 @@ struct SimConfig
     qint64 mediaStorageBytes = 50LL << 30;
     // Simulated agents change statuses and breaks every few seconds (see FleetSimulation).
     bool fleetSimulation = false;
+    FleetPace fleetPace = FleetPace::Calm;
 };
 
 } // namespace sim

@@ -1,6 +1,8 @@
 // One viewing session end to end against the stand-in service, whose simulated agent answers
 // over WebRTC: ticket → video frames → an input message reaches the agent → chat round trip →
-// call accepted → quality change → a display change recorded once → exit stops once.
+// call accepted → quality change → a display change recorded once → exit stops once. And the
+// picture of all displays of a two-display workstation, an unusual size, compared with what
+// the agent painted.
 #include "api_client.h"
 #include "areas/viewing/viewing_agents.h"
 #include "areas/viewing/webrtc_agent_media.h"
@@ -10,11 +12,14 @@
 #include "hub_connection.h"
 #include "session_controller.h"
 #include "sim_client.h"
+#include "core/sim_server.h"
+#include "areas/viewing/synthetic_desktop.h"
 #include "task_wait.h"
 #include "viewing_api.h"
 #include "viewing_rules.h"
 #include "webrtc_session_link.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -22,6 +27,9 @@
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -36,6 +44,7 @@ private slots:
 
     void aSessionCarriesVideoInputChatCallsAndQuality();
     void theServiceEndingTheSessionNeedsNoStop();
+    void allDisplaysArriveWholeInTheirColours();
 
 private:
     QString vmIdOf(const QString &code);
@@ -201,6 +210,96 @@ void TestViewingEndToEnd::theServiceEndingTheSessionNeedsNoStop()
             .json.value("alive")
             .toInt(),
         0, 5000);
+}
+
+void TestViewingEndToEnd::allDisplaysArriveWholeInTheirColours()
+{
+    // Morgan Lee's workstation has a 1920 × 1080 and a 2560 × 1440 display: side by side they
+    // are 4480 × 1440, which the Balanced quality (1280 × 720 at most) sends as 1280 × 410.
+    const QString vmId = vmIdOf(QStringLiteral("VM-0042"));
+    QVERIFY(!vmId.isEmpty());
+    SessionController controller(vmId);
+    controller.setApiClient(m_api.get());
+    testsupport::waitFor(controller.requestTicket({}, QStringLiteral("Balanced")));
+    QCOMPARE(controller.ticketState(), SessionController::TicketState::Authorized);
+    const viewing::StreamTicket ticket = *controller.ticket();
+    QCOMPARE(inspect(ticket.viewingSessionId).value("screenWidth").toInt(), 4480);
+    QCOMPARE(inspect(ticket.viewingSessionId).value("screenHeight").toInt(), 1440);
+
+    WebRtcSessionLink link(ticket, ViewingLink::Options{});
+    QVideoSink sink;
+    link.setVideoSink(&sink);
+    QVERIFY(testsupport::waitFor(link.open([] { return false; })));
+    QTRY_VERIFY_WITH_TIMEOUT(sink.videoFrame().isValid(), 15000);
+    QTest::qWait(1500); // past the first pictures, while the encoder settles
+    QVideoFrame frame = sink.videoFrame();
+    QCOMPARE(frame.size(), QSize(1280, 410));
+    // The GPU takes the planes row by row from 4-byte boundaries: a row length that is not a
+    // multiple of 4 shears the picture into diagonal bands when it is drawn.
+    QVERIFY(frame.map(QVideoFrame::ReadOnly));
+    for (int plane = 0; plane < frame.planeCount(); ++plane) {
+        QVERIFY2(frame.bytesPerLine(plane) % 4 == 0,
+                 qPrintable(QStringLiteral("plane %1: %2 bytes a row")
+                                .arg(plane)
+                                .arg(frame.bytesPerLine(plane))));
+    }
+    // The colour of one pixel as the planes give it (BT.601, limited range, as the agent's
+    // converter writes pictures of this height).
+    const auto shown = [&frame](QPoint at) {
+        const int luma = frame.bits(0)[at.y() * frame.bytesPerLine(0) + at.x()];
+        int u = 128;
+        int v = 128;
+        const int row = at.y() / 2;
+        const int column = at.x() / 2;
+        if (frame.planeCount() == 2) { // interleaved
+            u = frame.bits(1)[row * frame.bytesPerLine(1) + 2 * column];
+            v = frame.bits(1)[row * frame.bytesPerLine(1) + 2 * column + 1];
+        } else if (frame.planeCount() == 3) {
+            u = frame.bits(1)[row * frame.bytesPerLine(1) + column];
+            v = frame.bits(2)[row * frame.bytesPerLine(2) + column];
+        }
+        const double y = 1.164 * (luma - 16);
+        const auto channel = [](double value) {
+            return std::clamp(int(std::lround(value)), 0, 255);
+        };
+        return QColor(channel(y + 1.596 * (v - 128)),
+                      channel(y - 0.392 * (u - 128) - 0.813 * (v - 128)),
+                      channel(y + 2.017 * (u - 128)));
+    };
+
+    // What the agent painted, scaled the same way. Only what does not move is compared: the
+    // wallpaper where no window drifts over it and the taskbar's coloured buttons.
+    sim::SyntheticDesktop desktop(QStringLiteral("NW-DES-02"), QStringLiteral("Morgan Lee"));
+    QImage painted(4480, 1440, QImage::Format_RGB32);
+    desktop.paint(painted, 0);
+    const QImage expected =
+        painted.scaled(frame.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double taskbar = std::round(1440 * 0.045);
+    const double gap = taskbar * 0.19;
+    const double icon = taskbar * 0.62;
+    const double scale = 1280.0 / 4480.0;
+    const double iconY = (1440 - taskbar + gap + icon / 2) * scale;
+    QList<QPointF> points = {{0.30, 0.80}, {0.975, 0.60}, {0.50, 0.04}, {0.10, 0.90}};
+    for (QPointF &point : points)
+        point = {point.x() * 1280, point.y() * 410};
+    points.append({(gap * 2 + icon / 2) * scale, iconY}); // the start button
+    for (int i = 0; i < 4; ++i)                           // the four application buttons
+        points.append({(gap * 4 + icon * (1.5 + 1.4 * i) + icon / 2) * scale, iconY});
+    for (const QPointF &point : std::as_const(points)) {
+        const QPoint at = point.toPoint();
+        const QColor want = expected.pixelColor(at);
+        const QColor got = shown(at);
+        const int off =
+            std::max({std::abs(want.red() - got.red()), std::abs(want.green() - got.green()),
+                      std::abs(want.blue() - got.blue())});
+        QVERIFY2(off <= 40, qPrintable(QStringLiteral("at %1,%2 painted %3, shown %4")
+                                           .arg(at.x())
+                                           .arg(at.y())
+                                           .arg(want.name(), got.name())));
+    }
+    frame.unmap();
+    controller.stop(QString(viewing::stopExplicit));
+    link.close();
 }
 
 QTEST_GUILESS_MAIN(TestViewingEndToEnd)

@@ -1,7 +1,9 @@
 // The console's WebRTC peer against the simulated agent's media: first wired directly (the
 // offer and answer, trickled candidates both ways, decoded frames at the sink, the input
-// channel, statistics, a resolution change mid-stream), then as a session link whose signalling
-// runs through a scripted hub. Pipelines never outlive their peers.
+// channel, statistics, a resolution change mid-stream, for an agent that encodes live and one
+// that replays a recording), then as a session link whose signalling runs through a scripted
+// hub. Pipelines never outlive their peers.
+#include "areas/viewing/encoded_clips.h"
 #include "areas/viewing/webrtc_agent_media.h"
 #include "errors.h"
 #include "fake_hub.h"
@@ -20,6 +22,7 @@
 #include <QVideoSink>
 
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -33,9 +36,10 @@ struct Pair
     QList<QJsonObject> inputs;
     QString agentFailure;
 
-    Pair(WebRtcPeer::Config peerConfig, sim::AgentMedia::Config agentConfig)
+    Pair(WebRtcPeer::Config peerConfig, sim::AgentMedia::Config agentConfig,
+         std::shared_ptr<sim::EncodedClips> clips = {})
         : peer(std::make_unique<WebRtcPeer>(std::move(peerConfig)))
-        , agent(std::make_unique<sim::WebRtcAgentMedia>(std::move(agentConfig)))
+        , agent(std::make_unique<sim::WebRtcAgentMedia>(std::move(agentConfig), std::move(clips)))
     {
         WebRtcPeer *p = peer.get();
         sim::WebRtcAgentMedia *a = agent.get();
@@ -203,16 +207,53 @@ private slots:
         QVERIFY(waitForPipelinesGone());
     }
 
+    void aQualityChangeResizesThePictureWithoutNewNegotiation_data()
+    {
+        QTest::addColumn<bool>("replay");
+        QTest::newRow("live encoder") << false;
+        QTest::newRow("replayed recording") << true;
+    }
+
     void aQualityChangeResizesThePictureWithoutNewNegotiation()
     {
+        QFETCH(bool, replay);
         sim::AgentMedia::Config agentConfig = smallScreen();
-        Pair pair(WebRtcPeer::Config{}, agentConfig);
+        Pair pair(WebRtcPeer::Config{}, agentConfig,
+                  replay ? std::make_shared<sim::EncodedClips>() : nullptr);
         QVideoSink sink;
         pair.peer->setVideoSink(&sink);
         pair.connect();
         QTRY_COMPARE_WITH_TIMEOUT(sink.videoFrame().size(), QSize(640, 360), 10000);
         pair.agent->applyQuality(320, 180, 10);
         QTRY_COMPARE_WITH_TIMEOUT(sink.videoFrame().size(), QSize(320, 180), 10000);
+        QVERIFY2(pair.agentFailure.isEmpty(), qPrintable(pair.agentFailure));
+    }
+
+    void replayingAgentsShareOneRecordingAndKeepSending()
+    {
+        // Three sessions of one size replay the same recording round and round: each decodes
+        // well past the length of one loop, so the loop's seam (a key frame) plays on.
+        auto clips = std::make_shared<sim::EncodedClips>();
+        sim::AgentMedia::Config agentConfig = smallScreen();
+        std::vector<std::unique_ptr<Pair>> pairs;
+        std::vector<std::unique_ptr<QVideoSink>> sinks;
+        for (int i = 0; i < 3; ++i) {
+            pairs.push_back(std::make_unique<Pair>(WebRtcPeer::Config{}, agentConfig, clips));
+            sinks.push_back(std::make_unique<QVideoSink>());
+            pairs.back()->peer->setVideoSink(sinks.back().get());
+            pairs.back()->connect();
+        }
+        const qint64 loop = qint64(agentConfig.targetFps) * sim::EncodedClips::clipSeconds;
+        const auto decoded = [](WebRtcPeer *peer) {
+            const auto reading = testsupport::waitFor(peer->readStats());
+            return reading ? reading->framesDecoded : 0;
+        };
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(sinks[i]->videoFrame().isValid(), 15000);
+            QCOMPARE(sinks[i]->videoFrame().size(), QSize(640, 360));
+            QTRY_VERIFY_WITH_TIMEOUT(decoded(pairs[i]->peer.get()) > loop + 10, 30000);
+            QVERIFY2(pairs[i]->agentFailure.isEmpty(), qPrintable(pairs[i]->agentFailure));
+        }
     }
 
     void anAnswerThatCannotBeAppliedIsReported()

@@ -4,6 +4,9 @@
 #include "core/hub/monitor_hub.h"
 #include "core/sim_context.h"
 #include "core/sim_server.h"
+#include "core/db/database.h"
+#include "areas/fleet/fleet_simulation.h"
+#include "core/hub/monitor_hub.h"
 #include "live_state.h"
 #include "sim_client.h"
 #include "task_wait.h"
@@ -15,14 +18,17 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace sim;
 
 namespace {
 
-SimConfig testConfig()
+SimConfig testConfig(FleetPace pace = FleetPace::Busy)
 {
     SimConfig config;
     config.passwordIterations = 1000;
+    config.fleetPace = pace;
     return config;
 }
 
@@ -50,6 +56,7 @@ private slots:
     void presence();
     void simulationFeedsTheConsole();
     void silentAgentsGoReconnectingThenOffline();
+    void aCalmFleetStaysMostlyOnline();
 
 private:
     QString token(const QString &email, const QString &password);
@@ -286,6 +293,80 @@ void TestSimFleet::silentAgentsGoReconnectingThenOffline()
     QCOMPARE(fresh.get(fresh.indexOfId(silent)).value("status").toString(),
              QStringLiteral("offline"));
     state.stop();
+}
+
+void TestSimFleet::aCalmFleetStaysMostlyOnline()
+{
+    // The demo's pace over one simulated hour, step by step as the service's timer runs it.
+    SimServer server(testConfig(FleetPace::Calm));
+    FleetStore fleet(server.context().db);
+    const QDateTime start = server.clock().now();
+    const auto statuses = [&fleet] {
+        QHash<QString, QString> map;
+        for (const FleetMachine &m : fleet.all())
+            map.insert(m.id, m.status);
+        return map;
+    };
+    QHash<QString, QString> before = statuses();
+    QCOMPARE(before.size(), 40);
+    const auto countOf = [](const QHash<QString, QString> &map, const QString &status) {
+        return int(std::count(map.cbegin(), map.cend(), status));
+    };
+    const int reportedBySeed = countOf(before, QStringLiteral("AgentStopped")) +
+                               countOf(before, QStringLiteral("UpdateRequired")) +
+                               countOf(before, QStringLiteral("Error")) +
+                               countOf(before, QStringLiteral("Offline"));
+    const int canBeOnline = 40 - reportedBySeed;
+
+    int changes = 0;
+    int leastOnline = 40;
+    double onlineSum = 0;
+    int samples = 0;
+    QHash<QString, QDateTime> transientSince; // connecting or reconnecting since
+    qint64 longestTransient = 0;
+    const int steps = 3600 / 4;
+    for (int i = 0; i < steps; ++i) {
+        server.clock().advance(4);
+        server.fleetSimulation().step();
+        const QHash<QString, QString> after = statuses();
+        const QDateTime now = server.clock().now();
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            changes += before.value(it.key()) != it.value();
+            const bool transient = it.value() == u"Connecting" || it.value() == u"Reconnecting";
+            if (transient && !transientSince.contains(it.key()))
+                transientSince.insert(it.key(), now);
+            else if (!transient)
+                transientSince.remove(it.key());
+            if (transient)
+                longestTransient =
+                    std::max(longestTransient, transientSince.value(it.key()).secsTo(now));
+        }
+        before = after;
+        if (i * 4 >= 60) { // after the first minute
+            const int online = countOf(after, QStringLiteral("Online"));
+            leastOnline = std::min(leastOnline, online);
+            onlineSum += online;
+            ++samples;
+        }
+    }
+
+    // Those that connect at the start come online, and every incident resolves.
+    QVERIFY2(longestTransient <= 90, qPrintable(QString::number(longestTransient)));
+    QVERIFY2(leastOnline >= canBeOnline - 5, qPrintable(QStringLiteral("%1 of %2 (%3 on average)")
+                                                            .arg(leastOnline)
+                                                            .arg(canBeOnline)
+                                                            .arg(onlineSum / samples)));
+    QVERIFY2(onlineSum / samples >= canBeOnline - 2.5,
+             qPrintable(QString::number(onlineSum / samples)));
+    // Changes now and then: dozens an hour, not one every few seconds.
+    QVERIFY2(changes >= 20 && changes <= 200, qPrintable(QString::number(changes)));
+    // A few breaks an hour per workstation.
+    const auto breaks = server.context().db.one(
+        QStringLiteral("SELECT COUNT(*) FROM vm_breaks WHERE started_utc > ?"), {isoUtc(start)});
+    QVERIFY(breaks);
+    const double perWorkstation = breaks->value(0).toDouble() / canBeOnline;
+    QVERIFY2(perWorkstation >= 1.0 && perWorkstation <= 3.5,
+             qPrintable(QString::number(perWorkstation)));
 }
 
 QTEST_GUILESS_MAIN(TestSimFleet)

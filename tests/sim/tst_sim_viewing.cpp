@@ -208,6 +208,7 @@ void TestSimViewing::init()
     SimConfig config;
     config.passwordIterations = 1000;
     config.testHooks = true;
+    config.fleetPace = FleetPace::Busy; // every machine's status moves within a few steps
     m_server = std::make_unique<SimServer>(config);
     QVERIFY(m_server->listen(0) != 0);
     m_client = std::make_unique<SimClient>(m_server->baseUrl());

@@ -96,7 +96,7 @@ void FleetArea::installTestHooks(Router &router, SimContext &ctx)
 
 void FleetArea::start(SimContext &ctx)
 {
-    m_simulation = std::make_unique<FleetSimulation>(ctx);
+    m_simulation = std::make_unique<FleetSimulation>(ctx, ctx.config.fleetPace);
     if (ctx.config.fleetSimulation)
         m_simulation->start();
 }

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -217,9 +219,10 @@ void seedSizedFleet(Database &db, const QString &organizationId, int size, const
     }
 }
 
-FleetSimulation::FleetSimulation(SimContext &ctx, QObject *parent)
+FleetSimulation::FleetSimulation(SimContext &ctx, FleetPace pace, QObject *parent)
     : QObject(parent)
     , m_ctx(ctx)
+    , m_pace(pace)
 {
     connect(&m_timer, &QTimer::timeout, this, [this] { step(); });
 }
@@ -229,42 +232,70 @@ void FleetSimulation::start(int intervalMs)
     m_timer.start(intervalMs);
 }
 
+bool FleetSimulation::watched(const QString &id) const
+{
+    // An agent that is streaming to an administrator keeps its connection.
+    return m_ctx.viewing && m_ctx.viewing->watched(id);
+}
+
+int FleetSimulation::publishStatus(const FleetMachine &machine, const QString &status,
+                                   const QDateTime &seen)
+{
+    FleetStore(m_ctx.db).setStatus(machine.id, status, seen);
+    if (m_ctx.viewing)
+        m_ctx.viewing->machineStatusChanged(machine.id, status);
+    QJsonObject change{{QStringLiteral("id"), machine.id}, {QStringLiteral("status"), status}};
+    if (seen.isValid())
+        change.insert(QStringLiteral("lastSeenUtc"), isoUtc(seen));
+    return m_ctx.hub && m_ctx.hub->publishVmStatusChanged(machine.organizationId, change) > 0;
+}
+
+int FleetSimulation::publishBreak(const FleetMachine &machine, const QString &kind,
+                                  const QDateTime &startedUtc, int plannedSeconds,
+                                  qint64 elapsedSeconds)
+{
+    const QJsonObject event{{QStringLiteral("virtualMachineId"), machine.id},
+                            {QStringLiteral("who"), machine.employeeName},
+                            {QStringLiteral("kind"), kind},
+                            {QStringLiteral("startedUtc"), isoUtc(startedUtc)},
+                            {QStringLiteral("plannedDurationSeconds"), plannedSeconds},
+                            {QStringLiteral("elapsedSeconds"), elapsedSeconds}};
+    return m_ctx.hub && m_ctx.hub->publishBreakChanged(machine.organizationId, event) > 0;
+}
+
 int FleetSimulation::step()
 {
     const quint64 n = m_step++;
-    FleetStore fleet(m_ctx.db);
-    const QList<FleetMachine> machines = fleet.all();
+    const QList<FleetMachine> machines = FleetStore(m_ctx.db).all();
     if (machines.isEmpty())
         return 0;
     const QDateTime now = m_ctx.clock.now();
+    return m_pace == FleetPace::Busy ? busyStep(n, machines, now) : calmStep(machines, now);
+}
+
+int FleetSimulation::busyStep(quint64 n, const QList<FleetMachine> &machines, const QDateTime &now)
+{
+    FleetStore fleet(m_ctx.db);
     int published = 0;
 
     // Two machines move one step along the status cycle.
     for (int k = 0; k < 2; ++k) {
         const FleetMachine &m = machines.at(int((n * 7 + quint64(k) * 13) % machines.size()));
-        // An agent that is streaming to an administrator keeps its connection.
-        if (m_ctx.viewing && m_ctx.viewing->watched(m.id))
+        if (watched(m.id))
             continue;
         const qsizetype at = simulatedCycle.indexOf(m.status);
         const QString next = simulatedCycle.at((at < 0 ? 0 : at + 1) % simulatedCycle.size());
         const QDateTime seen = next == u"Online" || next == u"Reconnecting" ? now : QDateTime();
         if (next == u"Online")
             m_silent.remove(m.id); // heard again
-        fleet.setStatus(m.id, next, seen);
-        if (m_ctx.viewing)
-            m_ctx.viewing->machineStatusChanged(m.id, next);
-        QJsonObject change{{QStringLiteral("id"), m.id}, {QStringLiteral("status"), next}};
-        if (seen.isValid())
-            change.insert(QStringLiteral("lastSeenUtc"), isoUtc(seen));
-        if (m_ctx.hub)
-            published += m_ctx.hub->publishVmStatusChanged(m.organizationId, change) > 0;
+        published += publishStatus(m, next, seen);
     }
 
     // Now and then an online agent stops sending heartbeats, as a machine that loses its network
     // or is switched off does; the heartbeat check below marks it.
     if (n % 5 == 2) {
         const FleetMachine &m = machines.at(int((n * 3 + 1) % machines.size()));
-        if (m.status == u"Online" && !(m_ctx.viewing && m_ctx.viewing->watched(m.id)))
+        if (m.status == u"Online" && !watched(m.id))
             m_silent.insert(m.id);
     }
     published += heartbeat(now);
@@ -273,31 +304,144 @@ int FleetSimulation::step()
     if (n % 3 == 0) {
         const FleetMachine &m = machines.at(int((n / 3 * 11 + 3) % machines.size()));
         const auto running = fleet.runningBreak(m.id);
-        QJsonObject event{{QStringLiteral("virtualMachineId"), m.id},
-                          {QStringLiteral("who"), m.employeeName}};
         if (!running) {
             const int planned = 600 + int(n % 4) * 300;
             fleet.startBreak(m.id, now, planned);
-            event.insert(QStringLiteral("kind"), QStringLiteral("Started"));
-            event.insert(QStringLiteral("startedUtc"), isoUtc(now));
-            event.insert(QStringLiteral("plannedDurationSeconds"), planned);
-            event.insert(QStringLiteral("elapsedSeconds"), 0);
+            published += publishBreak(m, QStringLiteral("Started"), now, planned, 0);
         } else {
             const qint64 elapsed = running->startedUtc.secsTo(now);
             const bool over = elapsed > running->plannedSeconds;
-            if (over && (n / 3) % 2 == 0) {
-                // Past its planned length and still running: the service reports the overstay.
-                event.insert(QStringLiteral("kind"), QStringLiteral("Overstay"));
-            } else {
+            QString kind = QStringLiteral("Overstay");
+            // Past its planned length and still running: the service reports the overstay.
+            if (!over || (n / 3) % 2 != 0) {
                 fleet.endBreak(m.id, now);
-                event.insert(QStringLiteral("kind"), QStringLiteral("Ended"));
+                kind = QStringLiteral("Ended");
             }
-            event.insert(QStringLiteral("startedUtc"), isoUtc(running->startedUtc));
-            event.insert(QStringLiteral("plannedDurationSeconds"), running->plannedSeconds);
-            event.insert(QStringLiteral("elapsedSeconds"), elapsed);
+            published +=
+                publishBreak(m, kind, running->startedUtc, running->plannedSeconds, elapsed);
         }
-        if (m_ctx.hub)
-            published += m_ctx.hub->publishBreakChanged(m.organizationId, event) > 0;
+    }
+    return published;
+}
+
+int FleetSimulation::calmStep(const QList<FleetMachine> &machines, const QDateTime &now)
+{
+    const bool first = !m_lastStep.isValid();
+    // Work out the step's length from the clock, so a step that comes late does no more and no
+    // less than its time's share.
+    const double seconds = first ? defaultIntervalMs / 1000.0
+                                 : std::clamp(double(m_lastStep.msecsTo(now)) / 1000.0, 0.0, 60.0);
+    m_lastStep = now;
+    int published = 0;
+
+    if (first) {
+        // Agents that were still connecting or reconnecting when the service started get through
+        // within half a minute.
+        for (const FleetMachine &m : machines) {
+            if (m.status == u"Connecting" || m.status == u"Reconnecting")
+                m_plans.insert(m.id, {now.addSecs(between(4, 30)), QStringLiteral("Online")});
+        }
+    }
+
+    // Incidents that are over: the machine comes back (a restart passes through Connecting).
+    for (const FleetMachine &m : machines) {
+        const auto plan = m_plans.constFind(m.id);
+        if (plan == m_plans.cend() || plan->at > now)
+            continue;
+        const QString status = plan->status;
+        m_plans.remove(m.id);
+        if (status == u"Online") {
+            m_silent.remove(m.id);
+            if (m.status != u"Online")
+                published += publishStatus(m, status, now);
+        } else {
+            published += publishStatus(m, status, now);
+            if (status == u"Connecting")
+                m_plans.insert(m.id, {now.addSecs(between(6, 15)), QStringLiteral("Online")});
+        }
+    }
+
+    // Now and then an online machine has an incident.
+    const double incidentChance = seconds / calmIncidentEverySeconds;
+    if (m_random.generateDouble() < incidentChance) {
+        QList<const FleetMachine *> candidates;
+        for (const FleetMachine &m : machines) {
+            if (m.status == u"Online" && !m_plans.contains(m.id) && !m_silent.contains(m.id) &&
+                !m_breakPlans.contains(m.id) && !watched(m.id))
+                candidates.append(&m);
+        }
+        if (!candidates.isEmpty()) {
+            const FleetMachine &m = *candidates.at(int(m_random.bounded(int(candidates.size()))));
+            const int kind = int(m_random.bounded(10));
+            if (kind < 6) {
+                // The network drops: the heartbeats stop, and come back before the machine would
+                // count as offline.
+                m_silent.insert(m.id);
+                m_plans.insert(m.id, {now.addSecs(between(35, 80)), QStringLiteral("Online")});
+            } else if (kind < 9) {
+                // A restart: the agent signs off, and connects again once the machine is up.
+                published += publishStatus(m, QStringLiteral("Offline"), QDateTime());
+                m_plans.insert(m.id, {now.addSecs(between(90, 180)), QStringLiteral("Connecting")});
+            } else {
+                // Someone stopped the agent; it is started again after a while.
+                published += publishStatus(m, QStringLiteral("AgentStopped"), QDateTime());
+                m_plans.insert(m.id, {now.addSecs(between(120, 240)), QStringLiteral("Online")});
+            }
+        }
+    }
+
+    published += heartbeat(now);
+    published += calmBreaks(machines, now, seconds);
+    return published;
+}
+
+int FleetSimulation::calmBreaks(const QList<FleetMachine> &machines, const QDateTime &now,
+                                double seconds)
+{
+    FleetStore fleet(m_ctx.db);
+    int published = 0;
+    const double startChance = calmBreaksPerHour * seconds / 3600.0;
+    for (const FleetMachine &m : machines) {
+        const auto running = fleet.runningBreak(m.id);
+        if (running) {
+            auto plan = m_breakPlans.find(m.id);
+            if (plan == m_breakPlans.end()) {
+                // A break the seed started: it ends some time after its planned length.
+                const QDateTime plannedEnd = running->startedUtc.addSecs(running->plannedSeconds);
+                const QDateTime endAt = std::max(plannedEnd, now).addSecs(between(30, 150));
+                plan = m_breakPlans.insert(m.id, {QDateTime(), endAt});
+            }
+            const qint64 elapsed = running->startedUtc.secsTo(now);
+            if (plan->endAt <= now) {
+                fleet.endBreak(m.id, now);
+                m_breakPlans.erase(plan);
+                published += publishBreak(m, QStringLiteral("Ended"), running->startedUtc,
+                                          running->plannedSeconds, elapsed);
+            } else if (plan->overstayAt.isValid() && plan->overstayAt <= now) {
+                plan->overstayAt = QDateTime(); // reported once
+                published += publishBreak(m, QStringLiteral("Overstay"), running->startedUtc,
+                                          running->plannedSeconds, elapsed);
+            }
+            continue;
+        }
+        m_breakPlans.remove(m.id);
+        if (m.status != u"Online" || m_plans.contains(m.id) || m_silent.contains(m.id))
+            continue;
+        if (m_random.generateDouble() >= startChance)
+            continue;
+        static constexpr int plannedChoices[] = {300, 600, 900};
+        const int planned = plannedChoices[m_random.bounded(3)];
+        BreakPlan plan;
+        if (m_random.bounded(5) == 0) {
+            // One break in five runs over: the service reports it a minute past its length.
+            plan.overstayAt = now.addSecs(planned + 60);
+            plan.endAt = now.addSecs(planned + between(120, 420));
+        } else {
+            plan.endAt = now.addSecs(between(planned / 2, planned));
+        }
+        fleet.startBreak(m.id, now, planned);
+        m_breakPlans.insert(m.id, plan);
+        published += publishBreak(m, QStringLiteral("Started"), now, planned, 0);
     }
     return published;
 }

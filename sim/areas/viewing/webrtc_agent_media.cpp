@@ -1,6 +1,7 @@
 #define GST_USE_UNSTABLE_API
 #include "areas/viewing/webrtc_agent_media.h"
 
+#include "areas/viewing/encoded_clips.h"
 #include "areas/viewing/synthetic_desktop.h"
 #include "gst_support.h"
 
@@ -80,8 +81,11 @@ struct WebRtcAgentMedia::Shared
     QList<GstWebRTCDataChannel *> channels; // guarded by mutex
 
     std::shared_ptr<SyntheticDesktop> desktop;
+    std::shared_ptr<EncodedClips> clips; // replay when set
     QSize screenSize;
     std::atomic<int> fps{30};
+    std::atomic<int> outWidth{0}; // the size pictures are sent at (replay)
+    std::atomic<int> outHeight{0};
     std::atomic<qint64> framesPainted{0};
     std::atomic<qint64> framesSent{0}; // encoded and handed to the connection
     std::atomic<bool> running{false};
@@ -92,7 +96,7 @@ struct WebRtcAgentMedia::Shared
     void startFeeding()
     {
         running = true;
-        feeder = std::thread([this] { feed(); });
+        feeder = std::thread([this] { clips ? replay() : feed(); });
     }
     void stopFeeding()
     {
@@ -125,6 +129,74 @@ struct WebRtcAgentMedia::Shared
                 break;
             ++framesPainted;
             next += std::chrono::microseconds(1000000 / std::max(1, fps.load()));
+            std::unique_lock lock(mutex);
+            wake.wait_until(lock, next, [this] { return !running.load(); });
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now - std::chrono::milliseconds(200))
+                next = now; // fell far behind: do not try to catch up in a burst
+        }
+    }
+
+    // The running time of the pipeline now, for the timestamps of replayed pictures.
+    GstClockTime runningTime() const
+    {
+        GstClock *clock = gst_element_get_clock(appsrc);
+        if (!clock)
+            return GST_CLOCK_TIME_NONE;
+        const GstClockTime now = gst_clock_get_time(clock);
+        gst_object_unref(clock);
+        const GstClockTime base = gst_element_get_base_time(appsrc);
+        return now > base ? now - base : 0;
+    }
+
+    // Sends the recorded desktop of the current size and rate round and round, each picture
+    // stamped with the moment it leaves. A change of size or rate switches to that clip, which
+    // starts with a key frame.
+    void replay()
+    {
+        std::shared_ptr<const EncodedClips::Clip> clip;
+        qsizetype at = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (running) {
+            const QSize out(outWidth.load(), outHeight.load());
+            const int rate = std::max(1, fps.load());
+            if (!clip || clip->size != out || clip->fps != rate) {
+                clip = clips->clip(screenSize, out, rate, bitrateFor(out, rate));
+                if (!clip) {
+                    mailbox.post([owner = this->owner] {
+                        owner->fail(QStringLiteral("the recorded desktop could not be encoded"));
+                    });
+                    return;
+                }
+                at = 0;
+                next = std::chrono::steady_clock::now();
+                continue; // the encode took time: look at running and the size again
+            }
+            const GstClockTime stamp = runningTime();
+            if (!GST_CLOCK_TIME_IS_VALID(stamp)) {
+                // Not playing yet: no clock to stamp the picture with.
+                std::unique_lock lock(mutex);
+                wake.wait_for(lock, std::chrono::milliseconds(10),
+                              [this] { return !running.load(); });
+                next = std::chrono::steady_clock::now();
+                continue;
+            }
+            const EncodedClips::Picture &picture = clip->pictures.at(at);
+            at = (at + 1) % clip->pictures.size();
+            const gsize size = gsize(picture.bytes.size());
+            GstBuffer *buffer = gst_buffer_new_wrapped_full(
+                GST_MEMORY_FLAG_READONLY, const_cast<char *>(picture.bytes.constData()), size, 0,
+                size, new std::shared_ptr<const EncodedClips::Clip>(clip), [](gpointer data) {
+                    delete static_cast<std::shared_ptr<const EncodedClips::Clip> *>(data);
+                });
+            GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = stamp;
+            GST_BUFFER_DURATION(buffer) = GST_SECOND / GstClockTime(rate);
+            if (!picture.key)
+                GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+            if (gst_app_src_push_buffer(GST_APP_SRC(appsrc), buffer) != GST_FLOW_OK)
+                break;
+            ++framesPainted;
+            next += std::chrono::microseconds(1000000 / rate);
             std::unique_lock lock(mutex);
             wake.wait_until(lock, next, [this] { return !running.load(); });
             const auto now = std::chrono::steady_clock::now();
@@ -207,12 +279,14 @@ std::shared_ptr<gstx::Mailbox> WebRtcAgentMedia::mailbox() const
     return std::shared_ptr<gstx::Mailbox>(m_shared, &m_shared->mailbox);
 }
 
-WebRtcAgentMedia::WebRtcAgentMedia(Config config, QObject *parent)
+WebRtcAgentMedia::WebRtcAgentMedia(Config config, std::shared_ptr<EncodedClips> clips,
+                                   QObject *parent)
     : AgentMedia(parent)
     , m_config(std::move(config))
     , m_shared(std::make_shared<Shared>(this))
 {
     m_shared->desktop = m_config.desktop;
+    m_shared->clips = std::move(clips);
     m_shared->screenSize = m_config.screenSize.isValid() ? m_config.screenSize : QSize(1920, 1080);
     m_shared->fps = std::max(1, m_config.targetFps);
 }
@@ -222,9 +296,13 @@ WebRtcAgentMedia::~WebRtcAgentMedia()
     close();
 }
 
-AgentMediaFactory WebRtcAgentMedia::factory()
+AgentMediaFactory WebRtcAgentMedia::factory(Video video)
 {
-    return [](const Config &config) { return std::make_unique<WebRtcAgentMedia>(config); };
+    std::shared_ptr<EncodedClips> clips;
+    if (video == Video::Replay)
+        clips = std::make_shared<EncodedClips>();
+    return
+        [clips](const Config &config) { return std::make_unique<WebRtcAgentMedia>(config, clips); };
 }
 
 qint64 WebRtcAgentMedia::framesSent() const
@@ -284,60 +362,82 @@ void WebRtcAgentMedia::handleOffer(const QString &sdp)
     const auto make = [](const char *factory) {
         return gst_element_factory_make(factory, nullptr);
     };
+    const bool replaying = shared->clips != nullptr;
     GstElement *webrtc = make("webrtcbin");
     GstElement *appsrc = make("appsrc");
-    GstElement *convert = make("videoconvert");
-    GstElement *scale = make("videoscale");
-    GstElement *scaleFilter = make("capsfilter");
-    GstElement *encoder = make("x264enc");
     GstElement *payloader = make("rtph264pay");
     GstElement *rtpFilter = make("capsfilter");
-    if (!webrtc || !appsrc || !convert || !scale || !scaleFilter || !encoder || !payloader ||
-        !rtpFilter) {
+    if (!webrtc || !appsrc || !payloader || !rtpFilter) {
         gst_sdp_message_free(offer);
         fail(QStringLiteral("media elements missing"));
         return;
     }
     shared->webrtc = webrtc;
     shared->appsrc = appsrc;
-    shared->scaleFilter = scaleFilter;
-    shared->encoder = encoder;
     g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+    gst_bin_add_many(GST_BIN(shared->pipeline), webrtc, appsrc, payloader, rtpFilter, nullptr);
 
     const QSize screen = shared->screenSize;
-    GstCaps *rawCaps = gst_caps_new_simple(
-        "video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, screen.width(),
-        "height", G_TYPE_INT, screen.height(), "framerate", GST_TYPE_FRACTION, 0, 1, nullptr);
-    g_object_set(appsrc, "caps", rawCaps, "is-live", TRUE, "format", GST_FORMAT_TIME,
-                 "do-timestamp", TRUE, "max-buffers", guint64(2), "leaky-type",
-                 2 /* downstream: drop the newest */, nullptr);
-    gst_caps_unref(rawCaps);
     const QSize out = fitWithin(screen, m_config.maxWidth, m_config.maxHeight);
-    GstCaps *outCaps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, out.width(),
-                                           "height", G_TYPE_INT, out.height(), nullptr);
-    g_object_set(scaleFilter, "caps", outCaps, nullptr);
-    gst_caps_unref(outCaps);
-    gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
-    gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
-    g_object_set(encoder, "key-int-max", guint(std::max(1, m_config.targetFps)), "bitrate",
-                 guint(bitrateFor(out, m_config.targetFps)), nullptr);
+    shared->outWidth = out.width();
+    shared->outHeight = out.height();
     g_object_set(payloader, "pt", guint(videoPt), "config-interval", -1, nullptr);
     gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");
     GstCaps *rtpCaps = gst_caps_new_simple(
         "application/x-rtp", "media", G_TYPE_STRING, "video", "encoding-name", G_TYPE_STRING,
         "H264", "payload", G_TYPE_INT, videoPt, "clock-rate", G_TYPE_INT, 90000, nullptr);
     g_object_set(rtpFilter, "caps", rtpCaps, nullptr);
-    GstElement *h264Filter = make("capsfilter");
-    GstCaps *h264Caps = gst_caps_from_string("video/x-h264,profile=constrained-baseline");
-    g_object_set(h264Filter, "caps", h264Caps, nullptr);
-    gst_caps_unref(h264Caps);
-    gst_bin_add_many(GST_BIN(shared->pipeline), webrtc, appsrc, convert, scale, scaleFilter,
-                     encoder, h264Filter, payloader, rtpFilter, nullptr);
-    gst_element_link_many(appsrc, convert, scale, scaleFilter, encoder, h264Filter, payloader,
-                          rtpFilter, nullptr);
-    // A picture counts as sent once it is encoded (pictures the encoder cannot keep up with are
-    // dropped before it, as a real agent's capture would skip them).
-    GstPad *encoded = gst_element_get_static_pad(h264Filter, "src");
+    GstPad *encoded = nullptr; // where a picture counts as sent
+    if (replaying) {
+        // The recorded pictures go straight to the payloader, stamped as they leave.
+        GstCaps *h264Caps = gst_caps_from_string(
+            "video/x-h264,stream-format=byte-stream,alignment=au,profile=constrained-baseline");
+        g_object_set(appsrc, "caps", h264Caps, "is-live", TRUE, "format", GST_FORMAT_TIME,
+                     "do-timestamp", FALSE, "max-buffers", guint64(2), "leaky-type",
+                     2 /* downstream: drop the newest */, nullptr);
+        gst_caps_unref(h264Caps);
+        gst_element_link_many(appsrc, payloader, rtpFilter, nullptr);
+        encoded = gst_element_get_static_pad(appsrc, "src");
+    } else {
+        GstElement *convert = make("videoconvert");
+        GstElement *scale = make("videoscale");
+        GstElement *scaleFilter = make("capsfilter");
+        GstElement *encoder = make("x264enc");
+        GstElement *h264Filter = make("capsfilter");
+        if (!convert || !scale || !scaleFilter || !encoder || !h264Filter) {
+            gst_caps_unref(rtpCaps);
+            gst_sdp_message_free(offer);
+            fail(QStringLiteral("media elements missing"));
+            return;
+        }
+        shared->scaleFilter = scaleFilter;
+        shared->encoder = encoder;
+        GstCaps *rawCaps = gst_caps_new_simple(
+            "video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, screen.width(),
+            "height", G_TYPE_INT, screen.height(), "framerate", GST_TYPE_FRACTION, 0, 1, nullptr);
+        g_object_set(appsrc, "caps", rawCaps, "is-live", TRUE, "format", GST_FORMAT_TIME,
+                     "do-timestamp", TRUE, "max-buffers", guint64(2), "leaky-type",
+                     2 /* downstream: drop the newest */, nullptr);
+        gst_caps_unref(rawCaps);
+        GstCaps *outCaps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, out.width(),
+                                               "height", G_TYPE_INT, out.height(), nullptr);
+        g_object_set(scaleFilter, "caps", outCaps, nullptr);
+        gst_caps_unref(outCaps);
+        gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
+        gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
+        g_object_set(encoder, "key-int-max", guint(std::max(1, m_config.targetFps)), "bitrate",
+                     guint(bitrateFor(out, m_config.targetFps)), nullptr);
+        GstCaps *h264Caps = gst_caps_from_string("video/x-h264,profile=constrained-baseline");
+        g_object_set(h264Filter, "caps", h264Caps, nullptr);
+        gst_caps_unref(h264Caps);
+        gst_bin_add_many(GST_BIN(shared->pipeline), convert, scale, scaleFilter, encoder,
+                         h264Filter, nullptr);
+        gst_element_link_many(appsrc, convert, scale, scaleFilter, encoder, h264Filter, payloader,
+                              rtpFilter, nullptr);
+        // A picture counts as sent once it is encoded (pictures the encoder cannot keep up with
+        // are dropped before it, as a real agent's capture would skip them).
+        encoded = gst_element_get_static_pad(h264Filter, "src");
+    }
     gst_pad_add_probe(
         encoded, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *, GstPadProbeInfo *, gpointer data) {
@@ -494,9 +594,11 @@ void WebRtcAgentMedia::applyQuality(int maxWidth, int maxHeight, int targetFps)
     m_config.maxHeight = maxHeight;
     m_config.targetFps = targetFps;
     m_shared->fps = std::max(1, targetFps);
+    const QSize out = fitWithin(m_shared->screenSize, maxWidth, maxHeight);
+    m_shared->outWidth = out.width(); // a replaying agent switches clips
+    m_shared->outHeight = out.height();
     if (m_closed || !m_shared->scaleFilter)
         return;
-    const QSize out = fitWithin(m_shared->screenSize, maxWidth, maxHeight);
     GstCaps *caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, out.width(), "height",
                                         G_TYPE_INT, out.height(), nullptr);
     g_object_set(m_shared->scaleFilter, "caps", caps, nullptr);

@@ -20,6 +20,7 @@
 #include <gst/video/video.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -41,7 +42,12 @@ GstElement *makeElement(const char *factory)
     return element;
 }
 
-// A copy of one decoded I420 picture.
+// A copy of one decoded I420 picture, handed to Qt as NV12. Qt 6.4 derives the chroma rows of
+// its own planar (I420) frames from the buffer's size, and for a height whose half is odd that
+// gives a wrong row length: 1280 × 410 (all displays of a 1920 × 1080 and a 2560 × 1440 screen
+// side by side) gets 643-byte rows for 640 chroma samples, and the upload to the GPU, which
+// pads rows to 4 bytes, shears the colours into diagonal bands. NV12's chroma rows are as long
+// as its luma rows, which Qt always aligns, so every size the agent sends is drawn as sent.
 QVideoFrame toVideoFrame(GstSample *sample)
 {
     GstCaps *caps = gst_sample_get_caps(sample);
@@ -54,21 +60,36 @@ QVideoFrame toVideoFrame(GstSample *sample)
         return {};
     const int width = GST_VIDEO_INFO_WIDTH(&info);
     const int height = GST_VIDEO_INFO_HEIGHT(&info);
-    QVideoFrame frame(QVideoFrameFormat(QSize(width, height), QVideoFrameFormat::Format_YUV420P));
+    QVideoFrame frame(QVideoFrameFormat(QSize(width, height), QVideoFrameFormat::Format_NV12));
     if (frame.map(QVideoFrame::WriteOnly)) {
-        for (int plane = 0; plane < 3; ++plane) {
-            const int rows = plane == 0 ? height : (height + 1) / 2;
-            const int rowBytes = plane == 0 ? width : (width + 1) / 2;
-            const auto *from =
-                static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&source, plane));
-            const int fromStride = GST_VIDEO_FRAME_PLANE_STRIDE(&source, plane);
-            uchar *to = frame.bits(plane);
-            const int toStride = frame.bytesPerLine(plane);
-            if (fromStride == toStride) {
-                std::memcpy(to, from, size_t(toStride) * size_t(rows));
-            } else {
-                for (int row = 0; row < rows; ++row)
-                    std::memcpy(to + row * toStride, from + row * fromStride, size_t(rowBytes));
+        const auto plane = [&source](int index) {
+            return static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&source, index));
+        };
+        const auto stride = [&source](int index) {
+            return GST_VIDEO_FRAME_PLANE_STRIDE(&source, index);
+        };
+        uchar *luma = frame.bits(0);
+        const int lumaStride = frame.bytesPerLine(0);
+        if (stride(0) == lumaStride) {
+            std::memcpy(luma, plane(0), size_t(lumaStride) * size_t(height));
+        } else {
+            for (int row = 0; row < height; ++row)
+                std::memcpy(luma + row * lumaStride, plane(0) + row * stride(0), size_t(width));
+        }
+        // U and V side by side in one plane; Qt's buffer can be a row short for odd heights.
+        uchar *chroma = frame.bits(1);
+        const int chromaStride = frame.bytesPerLine(1);
+        const int chromaWidth = (width + 1) / 2;
+        int chromaRows = (height + 1) / 2;
+        if (chromaStride > 0 && frame.mappedBytes(1) > 0)
+            chromaRows = std::min(chromaRows, frame.mappedBytes(1) / chromaStride);
+        for (int row = 0; row < chromaRows; ++row) {
+            const uchar *u = plane(1) + row * stride(1);
+            const uchar *v = plane(2) + row * stride(2);
+            uchar *to = chroma + row * chromaStride;
+            for (int x = 0; x < chromaWidth; ++x) {
+                to[2 * x] = u[x];
+                to[2 * x + 1] = v[x];
             }
         }
         frame.unmap();
