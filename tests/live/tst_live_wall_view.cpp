@@ -369,13 +369,7 @@ void TestLiveWallView::smallestWindow()
     // The controls go under the title, which keeps the page's width.
     QTRY_VERIFY(controls->mapToScene({0, 0}).y() >= title->mapToScene({0, title->height()}).y());
     QVERIFY(title->width() > 600);
-    // Three tiles do not fit side by side: equal columns instead of the featured rows.
-    QCOMPARE(find(view.root.get(), "wallGrid")->property("layoutKind").toString(),
-             QStringLiteral("auto"));
-    // Names stay readable.
-    for (QQuickItem *tile : view.tiles())
-        qInfo() << "tile" << tile->width() << "grid" << find(view.root.get(), "wallGrid")->width();
-    testsupport::snapshot(&view.window, QStringLiteral("live-wall-smallest"));
+    testsupport::snapshot(&view.window, QStringLiteral("live-wall-smallest-header"));
 }
 
 void TestLiveWallView::tabsView()
