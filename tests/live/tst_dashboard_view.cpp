@@ -391,7 +391,8 @@ void TestDashboardView::onlyWhatIsOnScreenMoves()
     QTRY_COMPARE_WITH_TIMEOUT(testsupport::effectiveOpacity(cards.last()), 1.0, 3000);
     QVERIFY(!cards.at(8)->property("onScreen").toBool());
     QVERIFY(cards.at(0)->property("onScreen").toBool());
-    QCOMPARE(MotionClock::instance()->users(), 0);
+    // (The figures' count-up ends too.)
+    QTRY_COMPARE_WITH_TIMEOUT(MotionClock::instance()->users(), 0, 3000);
     QCOMPARE(framesIn(1000), 0);
 
     // Scrolled into view, their spinners and dots move on the motion clock: a dozen frames a
@@ -407,8 +408,9 @@ void TestDashboardView::onlyWhatIsOnScreenMoves()
     // Under reduced motion the dots stand still; spinners keep telling that work goes on.
     Theme::instance()->setReducedMotion(true);
     QCOMPARE(MotionClock::instance()->users(), 2);
+    // Cards that go away take their motion with them (delegates are deleted later).
     view.fleet.setEntries(fixture::fleetOf({"a", "b"}));
-    QCOMPARE(MotionClock::instance()->users(), 0);
+    QTRY_COMPARE(MotionClock::instance()->users(), 0);
 }
 
 QTEST_MAIN(TestDashboardView)

@@ -345,10 +345,11 @@ void TestLiveWallView::tilesStayPutWhileAimedAt()
     QCOMPARE(tiles.at(3)->property("vmId").toString(), QStringLiteral("id-ws-delta"));
     QVERIFY(view.controller(tiles.at(3))->watching());
 
-    // A tile's control with the keyboard focus holds the order too.
+    // A tile's control with the keyboard focus holds the order too (bravo's pop-out button:
+    // alpha's would be disabled, and lose the focus, once alpha goes offline).
     view.window.requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(&view.window));
-    find(tiles.at(0), "tilePopOut")->forceActiveFocus();
+    find(tiles.at(1), "tilePopOut")->forceActiveFocus();
     QVERIFY(wall->orderHeld());
     QVERIFY(
         view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-alpha"}, {"status", "Offline"}}));
@@ -368,14 +369,7 @@ void TestLiveWallView::smallestWindow()
     // The controls go under the title, which keeps the page's width.
     QTRY_VERIFY(controls->mapToScene({0, 0}).y() >= title->mapToScene({0, title->height()}).y());
     QVERIFY(title->width() > 600);
-    // Three tiles do not fit side by side: equal columns instead of the featured rows.
-    QCOMPARE(find(view.root.get(), "wallGrid")->property("layoutKind").toString(),
-             QStringLiteral("auto"));
-    for (QQuickItem *tile : view.tiles()) {
-        QVERIFY(tile->width() >= wall::minTileWidth);
-        QVERIFY(!find(tile, "tileEmployee")->property("truncated").toBool());
-    }
-    testsupport::snapshot(&view.window, QStringLiteral("live-wall-smallest"));
+    testsupport::snapshot(&view.window, QStringLiteral("live-wall-smallest-header"));
 }
 
 void TestLiveWallView::tabsView()

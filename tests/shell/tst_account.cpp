@@ -377,8 +377,11 @@ void TestAccount::serverConnection()
     QCOMPARE(connection.value("label").toString(), QStringLiteral("Server connection"));
     QCOMPARE(connection.value("value").toString(), value);
     QCOMPARE(connection.value("tone").toString(), tone);
-    QCOMPARE(account.sessionRows().first().toMap().value("value").toString(),
-             QStringLiteral("Unknown"));
+    // A desktop program has no browser to name: the session starts with the platform.
+    const QVariantList session = account.sessionRows();
+    QCOMPARE(session.first().toMap().value("label").toString(), QStringLiteral("Platform"));
+    for (const QVariant &row : session)
+        QVERIFY(row.toMap().value("label").toString() != QLatin1String("Browser"));
 }
 
 void TestAccount::avatarProcessing_data()

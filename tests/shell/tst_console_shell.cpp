@@ -585,7 +585,8 @@ void TestConsoleShell::smallestWindowKeepsTheTopBarsTools()
         return QUrl::fromLocalFile(file.fileName());
     };
     Frame frame(QStringLiteral("SuperAdministrator"), "[]", {1024, 700});
-    frame.console.shell->setFramePart(QStringLiteral("statusPills"), part(QStringLiteral("pill"), 170));
+    frame.console.shell->setFramePart(QStringLiteral("statusPills"),
+                                      part(QStringLiteral("pill"), 170));
     frame.console.shell->setFramePart(QStringLiteral("tools"), part(QStringLiteral("bell"), 36));
     QTRY_VERIFY(frame.item("consoleRoot"));
     QVERIFY(!frame.console.shell->narrow());
@@ -599,7 +600,7 @@ void TestConsoleShell::smallestWindowKeepsTheTopBarsTools()
     for (const char *name : {"pill", "posturePill", "themeToggle", "bell", "topBarAccount"}) {
         QQuickItem *item = frame.item(name);
         QVERIFY2(item && item->isVisible(), name);
-        QCOMPARE(item->width(), item->implicitWidth());
+        QVERIFY2(item->width() >= item->implicitWidth() - 1, name); // laid out on whole pixels
         QVERIFY2(bar.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))),
                  name);
     }
