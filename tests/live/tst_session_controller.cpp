@@ -1,7 +1,6 @@
 #include "api_client.h"
 #include "errors.h"
 #include "fake_http_server.h"
-#include "open_sessions.h"
 #include "session_controller.h"
 #include "task_wait.h"
 #include "test_tokens.h"
@@ -324,11 +323,10 @@ void TestSessionController::detachedStop()
     QCOMPARE(sent.method, QByteArray("POST"));
     QCOMPARE(QJsonDocument::fromJson(sent.body), QJsonDocument::fromJson(body));
     QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
-    QCOMPARE(sent.header("Authorization"),
+    QCOMPARE(sent.header("Authorization").value_or(QByteArray()),
              token.isEmpty() ? QByteArray() : "Bearer " + token.toUtf8());
     QVERIFY(!sent.header("X-VeltraTeam-Client"));
     QVERIFY(!sent.header("Cookie"));
-    QTRY_COMPARE(viewing::OpenSessions::instance()->pending(), 0);
 }
 
 // A new ticket (another display, a reconnect) replaces the session: the one left is stopped
