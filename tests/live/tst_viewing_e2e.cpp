@@ -220,9 +220,9 @@ void TestViewingEndToEnd::theServiceEndingTheSessionNeedsNoStop()
 QStringList TestViewingEndToEnd::openSessionsOf(const QString &vmId)
 {
     if (m_checkToken.isEmpty()) {
-        const SimReply login = m_client->post(
-            "/api/auth/login",
-            {{"email", "avery.stone@northwind.example"}, {"password", "SuperDemo-1"}});
+        const SimReply login =
+            m_client->post("/api/auth/login", {{"email", "avery.stone@northwind.example"},
+                                               {"password", "SuperDemo-1"}});
         m_checkToken = login.json.value("accessToken").toString();
     }
     const SimReply list =
