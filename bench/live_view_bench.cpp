@@ -172,11 +172,8 @@ qint64 framesSent(ApiClient *api, const QString &sessionId)
 void stop(ApiClient *api, Session &session)
 {
     session.link->close();
-    try {
-        testsupport::waitFor(viewing::stopSession(*api, session.ticket.viewingSessionId,
-                                                  QStringLiteral("Explicit")));
-    } catch (const std::exception &) {
-    }
+    testsupport::waitFor(
+        viewing::stopSession(api, session.ticket.viewingSessionId, QStringLiteral("Explicit")));
 }
 
 qint64 framesDecoded(ViewingLink *link)

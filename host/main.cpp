@@ -15,6 +15,7 @@
 #include "live_state.h"
 #include "live_view_launcher.h"
 #include "media_archive_sync.h"
+#include "open_sessions.h"
 #include "platform/platform.h"
 #include "service_address.h"
 #include "session_service.h"
@@ -31,6 +32,9 @@
 #include <QThreadPool>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <chrono>
+#include <utility>
+
 #ifdef Q_OS_LINUX
 #include <unistd.h>
 #endif
@@ -40,6 +44,13 @@ Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
+
+namespace {
+
+// How long sign-out and quit wait for the live views' stops to reach the service.
+constexpr std::chrono::milliseconds viewingStopLimit{3000};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -158,6 +169,7 @@ int main(int argc, char *argv[])
     // Live views: each workstation's viewer is a window of its own (a newer one of the same
     // workstation replaces the older). They close, and their sessions stop, at sign-out.
     ViewerWindows viewers(&engine);
+    viewers.setFleet(live.fleet());
     // The media engine loads its plug-ins and makes its certificate while the administrator
     // signs in, not when the first live view opens.
     QThreadPool::globalInstance()->start(&gstx::warmUp);
@@ -167,18 +179,28 @@ int main(int argc, char *argv[])
                          viewers.open(vmId, entry.value(QStringLiteral("vm")).toString(),
                                       entry.value(QStringLiteral("employee")).toString());
                      });
-    // While signing out the access token is still held, so the sessions' stops carry it.
-    QObject::connect(&state, &AppState::signingOutChanged, &viewers, [&state, &viewers] {
-        if (state.signingOut())
-            viewers.closeAll();
-    });
+    // Sign-out first ends every live view and tile (their windows close) and waits for their
+    // stops while the access token is still held.
+    state.setSignOutPreparation(
+        [] { return viewing::OpenSessions::instance()->endAll(viewingStopLimit); });
     // (The shell outlives the viewers and stops its feeds once more when it goes.)
     shell.addFeed({}, [viewers = QPointer<ViewerWindows>(&viewers)] {
         if (viewers)
             viewers->closeAll();
     });
 
-    HostWindow host(&window, archiveState, [](int code) { QCoreApplication::exit(code); });
+    // Quitting ends the live views first and lets their stops reach the service (within a
+    // limit) before the event loop ends.
+    bool quitting = false;
+    HostWindow host(&window, archiveState, [&quitting](int code) {
+        if (std::exchange(quitting, true))
+            return;
+        [](int exitCode) -> QCoro::Task<> {
+            QCoro::Task<> ending = viewing::OpenSessions::instance()->endAll(viewingStopLimit);
+            co_await std::move(ending);
+            QCoreApplication::exit(exitCode);
+        }(code);
+    });
     QObject::connect(&instance, &SingleInstance::secondLaunch, &host, &HostWindow::bringToFront);
 
     // Set-up: the stored folder, the tray, then the window unless started hidden.

@@ -120,8 +120,6 @@ private slots:
     void oversizedAnswer_data();
     void oversizedAnswer();
     void stalledCallFailsAlone();
-    void viewingSessionStop_data();
-    void viewingSessionStop();
     void serviceAddress_data();
     void serviceAddress();
 };
@@ -967,50 +965,6 @@ void TestApiClient::stalledCallFailsAlone()
     QCOMPARE(QString::fromUtf8(answer.body), ApiClient::inactivityFailure(300ms));
     QCOMPARE(ApiClient::inactivityFailure(60s),
              QStringLiteral("The service stopped answering (nothing arrived for 60 seconds)."));
-}
-
-void TestApiClient::viewingSessionStop_data()
-{
-    QTest::addColumn<QString>("token");
-    QTest::addColumn<QString>("reason"); // null: the default
-    QTest::addColumn<QByteArray>("body");
-
-    QTest::newRow("default reason, token held")
-        << QStringLiteral("admin") << QString() << QByteArray(R"({"reason":"Closed"})");
-    QTest::newRow("given reason, no token")
-        << QString() << QStringLiteral("Replaced") << QByteArray(R"({"reason":"Replaced"})");
-}
-
-void TestApiClient::viewingSessionStop()
-{
-    QFETCH(QString, token);
-    QFETCH(QString, reason);
-    QFETCH(QByteArray, body);
-
-    FakeHttpServer server;
-    QVERIFY(server.listen());
-    CannedResponse signIn = CannedResponse::json(200, "{}");
-    signIn.withHeader("Set-Cookie", "vt_refresh=abc; Path=/");
-    server.setResponse("/api/auth/login", signIn);
-    const QByteArray stopPath = "/api/viewing-sessions/vs-42/stop";
-    server.setResponse(stopPath, CannedResponse::json(500, "{}"));
-
-    ApiClient client(server.baseAddress());
-    QCOMPARE(wait(client.send(QStringLiteral("/api/auth/login"), {}, {})).status, 200);
-    client.setAccessToken(token);
-    if (reason.isNull())
-        client.sendViewingSessionStop(QStringLiteral("vs-42"));
-    else
-        client.sendViewingSessionStop(QStringLiteral("vs-42"), reason);
-
-    QTRY_COMPARE(server.answeredCount(stopPath), 1);
-    const RecordedRequest sent = server.requests(stopPath).first();
-    QCOMPARE(sent.method, QByteArray("POST"));
-    QCOMPARE(QJsonDocument::fromJson(sent.body), QJsonDocument::fromJson(body));
-    QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
-    QCOMPARE(authorization(sent), token.isEmpty() ? QByteArray() : "Bearer " + token.toUtf8());
-    QVERIFY(!sent.header("X-VeltraTeam-Client"));
-    QVERIFY(!sent.header("Cookie"));
 }
 
 void TestApiClient::serviceAddress_data()

@@ -1,7 +1,8 @@
 #include "api_client.h"
 #include "fake_http_server.h"
-#include "fake_tile_link.h"
+#include "fake_viewing_link.h"
 #include "live_tile_controller.h"
+#include "state_text.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,9 @@
 #include <memory>
 
 namespace {
+
+// The fake links of the running test function.
+std::unique_ptr<FakeLinks> fakeLinks;
 
 const QByteArray ticketPath = "/api/vms/id-a/stream-ticket";
 const QByteArray stopPath = "/api/viewing-sessions/S-1/stop";
@@ -47,12 +51,12 @@ struct Tile
     {
         // Let a session that is ending reach the service before the client goes.
         tile.reset();
-        (void)QTest::qWaitFor([] { return FakeTileLink::alive == 0; }, 3000);
+        (void)QTest::qWaitFor([] { return FakeViewingLink::alive == 0; }, 3000);
     }
 
-    FakeTileLink *link() const
+    FakeViewingLink *link() const
     {
-        return FakeTileLink::made.isEmpty() ? nullptr : FakeTileLink::made.last().data();
+        return fakeLinks->made.isEmpty() ? nullptr : fakeLinks->made.last().data();
     }
 
     // Start viewing until the stream is up.
@@ -62,7 +66,7 @@ struct Tile
         if (!QTest::qWaitFor([&] { return link() && link()->opened; }))
             return false;
         emit link()->streamArrived();
-        return tile->mediaState() == u"connected";
+        return stateText(tile->mediaState()) == u"connected";
     }
 
     QStringList stopReasons() const
@@ -82,8 +86,8 @@ class TestLiveTiles : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { FakeTileLink::install(); }
-    void cleanup() { FakeTileLink::uninstall(); }
+    void init() { fakeLinks = std::make_unique<FakeLinks>(); }
+    void cleanup() { fakeLinks.reset(); }
 
     void watchingOpensAViewOnlyMutedLink();
     void nothingStartsUnlessConnected();
@@ -105,7 +109,7 @@ void TestLiveTiles::watchingOpensAViewOnlyMutedLink()
     QCOMPARE(t.tile->qualityText(), QStringLiteral("Quality —"));
     t.tile->startViewing();
     QVERIFY(t.tile->watching());
-    QCOMPARE(t.tile->mediaState(), QStringLiteral("connecting"));
+    QCOMPARE(stateText(t.tile->mediaState()), QStringLiteral("connecting"));
     QTRY_VERIFY(t.link() && t.link()->opened);
 
     // The ticket names no display and no quality; the link has no talk and plays no sound.
@@ -120,10 +124,10 @@ void TestLiveTiles::watchingOpensAViewOnlyMutedLink()
     QCOMPARE(t.tile->sessionId(), QStringLiteral("S-1"));
     QCOMPARE(t.tile->qualityText(), QStringLiteral("Quality Balanced"));
     QCOMPARE(t.tile->qualityHint(), QStringLiteral("Server-applied profile: 1280×720 @ 15 fps"));
-    QCOMPARE(t.tile->mediaState(), QStringLiteral("connecting"));
+    QCOMPARE(stateText(t.tile->mediaState()), QStringLiteral("connecting"));
 
     emit t.link()->streamArrived();
-    QCOMPARE(t.tile->mediaState(), QStringLiteral("connected"));
+    QCOMPARE(stateText(t.tile->mediaState()), QStringLiteral("connected"));
     // A second press while watching starts nothing.
     t.tile->startViewing();
     QCOMPARE(t.server.requestCount(ticketPath), 1);
@@ -137,7 +141,7 @@ void TestLiveTiles::nothingStartsUnlessConnected()
     QVERIFY(!t.tile->watching());
     QTest::qWait(50);
     QCOMPARE(t.server.requestCount(ticketPath), 0);
-    QVERIFY(FakeTileLink::made.isEmpty());
+    QVERIFY(fakeLinks->made.isEmpty());
 }
 
 void TestLiveTiles::offlineWorkstationStopsWithTileClosed()
@@ -146,11 +150,11 @@ void TestLiveTiles::offlineWorkstationStopsWithTileClosed()
     // The stop's answer is held: the link must stay until it arrives.
     t.server.setResponse(stopPath, CannedResponse::json(204, {}, /*hold=*/true));
     QVERIFY(t.watch());
-    QPointer<FakeTileLink> link = t.link();
+    QPointer<FakeViewingLink> link = t.link();
 
     t.tile->setVmStatus(QStringLiteral("offline"));
     QVERIFY(!t.tile->watching());
-    QCOMPARE(t.tile->mediaState(), QStringLiteral("idle"));
+    QCOMPARE(stateText(t.tile->mediaState()), QStringLiteral("idle"));
     QCOMPARE(t.tile->qualityText(), QStringLiteral("Quality —"));
     QCOMPARE(t.tile->sessionId(), QString());
     QVERIFY(!link->sink); // no frame reaches the picture any more
@@ -160,20 +164,20 @@ void TestLiveTiles::offlineWorkstationStopsWithTileClosed()
     QVERIFY(link && !link->closed);
     t.server.release(stopPath);
     QTRY_VERIFY(!link); // closed, then dismantled
-    QCOMPARE(FakeTileLink::alive, 0);
+    QCOMPARE(FakeViewingLink::alive, 0);
 }
 
 void TestLiveTiles::serviceEndingTheSessionReturnsToStartViewing()
 {
     Tile t;
     QVERIFY(t.watch());
-    QPointer<FakeTileLink> link = t.link();
+    QPointer<FakeViewingLink> link = t.link();
     QSignalSpy watching(t.tile.get(), &LiveTileController::watchingChanged);
 
     emit link->sessionEnded();
     QVERIFY(!t.tile->watching());
     QCOMPARE(watching.size(), 1);
-    QCOMPARE(t.tile->mediaState(), QStringLiteral("idle"));
+    QCOMPARE(stateText(t.tile->mediaState()), QStringLiteral("idle"));
     QTRY_VERIFY(!link);
     QTest::qWait(50);
     QCOMPARE(t.server.requestCount(stopPath), 0);
@@ -213,10 +217,10 @@ void TestLiveTiles::failures()
     if (ticketStatus != "200")
         t.server.setResponse(ticketPath,
                              CannedResponse::json(ticketStatus.toInt(), R"({"message":"No."})"));
-    FakeTileLink::openFailure = openFailure;
+    fakeLinks->openFailure = openFailure;
     t.tile->startViewing();
     if (ticketStatus != "200" || !openFailure.isEmpty()) {
-        QTRY_COMPARE(t.tile->mediaState(), QStringLiteral("failed"));
+        QTRY_COMPARE(stateText(t.tile->mediaState()), QStringLiteral("failed"));
     } else {
         QTRY_VERIFY(t.link() && t.link()->opened);
         if (event == u"rejoin") {
@@ -228,14 +232,14 @@ void TestLiveTiles::failures()
             emit t.link()->connectionLost();
         }
     }
-    QTEST(t.tile->mediaState(), "state");
+    QTEST(stateText(t.tile->mediaState()), "state");
     QVERIFY(t.tile->watching());
 
     // "Try again" switches watching off; the administrator starts again.
     t.tile->stopViewing();
     QVERIFY(!t.tile->watching());
-    QCOMPARE(t.tile->mediaState(), QStringLiteral("idle"));
-    QTRY_COMPARE(FakeTileLink::alive, 0);
+    QCOMPARE(stateText(t.tile->mediaState()), QStringLiteral("idle"));
+    QTRY_COMPARE(FakeViewingLink::alive, 0);
     QTEST(int(t.stopReasons().size()), "stops");
 }
 
@@ -246,13 +250,13 @@ void TestLiveTiles::stopDuringTicketRequestStopsTheLateSession()
     t.tile->startViewing();
     QTRY_COMPARE(t.server.heldCount(ticketPath), 1);
     t.tile->stopViewing();
-    QCOMPARE(t.tile->mediaState(), QStringLiteral("idle"));
+    QCOMPARE(stateText(t.tile->mediaState()), QStringLiteral("idle"));
     QCOMPARE(t.server.requestCount(stopPath), 0); // no session known yet
 
     // The ticket still arrives: that session is stopped too, and no link is opened for it.
     t.server.release(ticketPath);
     QTRY_COMPARE(t.stopReasons(), QStringList{QStringLiteral("TileClosed")});
-    QVERIFY(FakeTileLink::made.isEmpty());
+    QVERIFY(fakeLinks->made.isEmpty());
     QVERIFY(!t.tile->watching());
 }
 
@@ -272,7 +276,7 @@ void TestLiveTiles::statisticsWhileConnected()
     reading.framesDecoded = 10;
     reading.framesPerSecond = 29.6;
     reading.roundTripSeconds = 0.0424;
-    t.link()->stats = reading;
+    t.link()->nextStats = reading;
     QTRY_VERIFY(t.link()->statsReads >= 1); // the timer samples every second
     QTRY_COMPARE(t.tile->fps(), QStringLiteral("30"));
     QCOMPARE(t.tile->latency(), QStringLiteral("42 ms"));
@@ -280,7 +284,7 @@ void TestLiveTiles::statisticsWhileConnected()
 
     // Leaving `connected` shows "—" again and stops sampling.
     emit t.link()->connectionLost();
-    QCOMPARE(t.tile->mediaState(), QStringLiteral("failed"));
+    QCOMPARE(stateText(t.tile->mediaState()), QStringLiteral("failed"));
     QCOMPARE(t.tile->fps(), QStringLiteral("—"));
     QCOMPARE(t.tile->latency(), QStringLiteral("—"));
     const int reads = t.link()->statsReads;
@@ -304,11 +308,11 @@ void TestLiveTiles::tileGoingAwayStopsItsSession()
 {
     Tile t;
     QVERIFY(t.watch());
-    QPointer<FakeTileLink> link = t.link();
+    QPointer<FakeViewingLink> link = t.link();
     t.tile.reset();
     QTRY_COMPARE(t.stopReasons(), QStringList{QStringLiteral("TileClosed")});
     QTRY_VERIFY(!link);
-    QCOMPARE(FakeTileLink::alive, 0);
+    QCOMPARE(FakeViewingLink::alive, 0);
 }
 
 QTEST_MAIN(TestLiveTiles)

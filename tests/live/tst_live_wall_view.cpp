@@ -1,7 +1,7 @@
 #include "api_client.h"
 #include "design_fonts.h"
 #include "fake_http_server.h"
-#include "fake_tile_link.h"
+#include "fake_viewing_link.h"
 #include "fleet_fixture.h"
 #include "fleet_model.h"
 #include "live_tile_controller.h"
@@ -9,6 +9,7 @@
 #include "live_wall_controller.h"
 #include "local_store.h"
 #include "quick_support.h"
+#include "state_text.h"
 #include "theme.h"
 #include "wall_rules.h"
 
@@ -36,6 +37,9 @@ using testsupport::findShown;
 using testsupport::visibleTexts;
 
 namespace {
+
+// The fake links of the running test function.
+std::unique_ptr<FakeLinks> fakeLinks;
 
 // Seven workstations, four of them connected.
 QList<FleetEntry> wallFleet()
@@ -121,7 +125,7 @@ struct Wall
     ~Wall()
     {
         root.reset();
-        (void)QTest::qWaitFor([] { return FakeTileLink::alive == 0; }, 3000);
+        (void)QTest::qWaitFor([] { return FakeViewingLink::alive == 0; }, 3000);
         ApiClient::instance()->setBaseAddress(previousAddress);
     }
 
@@ -153,14 +157,14 @@ struct Wall
             return false;
         testsupport::click(&window, button);
         LiveTileController *c = controller(tile);
-        const int before = int(FakeTileLink::made.size());
+        const int before = int(fakeLinks->made.size());
         if (!QTest::qWaitFor([&] {
-                return FakeTileLink::made.size() > before && FakeTileLink::made.last() &&
-                       FakeTileLink::made.last()->opened;
+                return fakeLinks->made.size() > before && fakeLinks->made.last() &&
+                       fakeLinks->made.last()->opened;
             }))
             return false;
-        emit FakeTileLink::made.last()->streamArrived();
-        return c->mediaState() == u"connected";
+        emit fakeLinks->made.last()->streamArrived();
+        return stateText(c->mediaState()) == u"connected";
     }
 };
 
@@ -172,8 +176,8 @@ class TestLiveWallView : public QObject
 
 private slots:
     void initTestCase();
-    void init() { FakeTileLink::install(); }
-    void cleanup() { FakeTileLink::uninstall(); }
+    void init() { fakeLinks = std::make_unique<FakeLinks>(); }
+    void cleanup() { fakeLinks.reset(); }
 
     void gridPageAndTiles();
     void changingPageEndsTheSessionsOfTilesThatLeave();
@@ -231,15 +235,15 @@ void TestLiveWallView::gridPageAndTiles()
     QCOMPARE(findShown(tiles.at(4), "tileStatusLabel")->property("text").toString(),
              QStringLiteral("Offline"));
     // Showing the wall started nothing.
-    QVERIFY(FakeTileLink::made.isEmpty());
+    QVERIFY(fakeLinks->made.isEmpty());
 
     // "Start viewing" starts the tile's own session and does not open the viewer.
     QSignalSpy opened(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested);
     testsupport::click(&view.window, findShown(tiles.at(2), "tileStartViewing"));
     QTRY_VERIFY(findShown(tiles.at(2), "tileConnecting"));
     QCOMPARE(opened.size(), 0);
-    QTRY_VERIFY(!FakeTileLink::made.isEmpty() && FakeTileLink::made.last()->opened);
-    emit FakeTileLink::made.last()->streamArrived();
+    QTRY_VERIFY(!fakeLinks->made.isEmpty() && fakeLinks->made.last()->opened);
+    emit fakeLinks->made.last()->streamArrived();
     QVERIFY(!findShown(tiles.at(2), "tileConnecting"));
     QCOMPARE(find(tiles.at(2), "tileQuality")->property("text").toString(),
              QStringLiteral("Quality Balanced"));
@@ -248,7 +252,7 @@ void TestLiveWallView::gridPageAndTiles()
     QCOMPARE(findShown(tiles.at(1), "tileWarningText")->property("text").toString(),
              QStringLiteral("Paused — screen locked"));
     // A failed link offers "Try again".
-    emit FakeTileLink::made.last()->connectionLost();
+    emit fakeLinks->made.last()->connectionLost();
     QVERIFY(findShown(tiles.at(1), "tileFailed"));
     QVERIFY(visibleTexts(tiles.at(1)).contains(QStringLiteral("Connection failed")));
     testsupport::snapshot(&view.window, QStringLiteral("live-wall-grid"));
@@ -296,7 +300,7 @@ void TestLiveWallView::changingPageEndsTheSessionsOfTilesThatLeave()
     QVERIFY(!find(view.root.get(), "pageNext")->isEnabled());
     QTRY_COMPARE(view.stopReasons("ws-alpha"), QStringList{QStringLiteral("TileClosed")});
     QTRY_COMPARE(view.stopReasons("ws-foxtrot"), QStringList{QStringLiteral("TileClosed")});
-    QTRY_COMPARE(FakeTileLink::alive, 0);
+    QTRY_COMPARE(FakeViewingLink::alive, 0);
     testsupport::snapshot(&view.window, QStringLiteral("live-wall-page2"));
 
     // A status push that sends a watching workstation offline stops its session.
@@ -305,7 +309,7 @@ void TestLiveWallView::changingPageEndsTheSessionsOfTilesThatLeave()
     QVERIFY(
         view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-charlie"}, {"status", "Offline"}}));
     QTRY_COMPARE(view.stopReasons("ws-charlie"), QStringList{QStringLiteral("TileClosed")});
-    QTRY_COMPARE(FakeTileLink::alive, 0);
+    QTRY_COMPARE(FakeViewingLink::alive, 0);
 }
 
 void TestLiveWallView::tilesStayPutWhileAimedAt()
@@ -392,7 +396,7 @@ void TestLiveWallView::tabsView()
 
     // The big tile is at most 1,100 px wide.
     QVERIFY(view.watch(tile));
-    QPointer<FakeTileLink> deltaLink = FakeTileLink::made.last();
+    QPointer<FakeViewingLink> deltaLink = fakeLinks->made.last();
 
     testsupport::click(&view.window, find(view.root.get(), "openVmButton"));
     QVERIFY(view.wall()->openMenuOpen());
@@ -433,12 +437,12 @@ void TestLiveWallView::leavingThePageStopsEveryTileSession()
         QVERIFY(view.watch(tiles.at(0)));
         QVERIFY(view.watch(tiles.at(2)));
         QVERIFY(view.watch(tiles.at(3)));
-        QCOMPARE(FakeTileLink::alive, 3);
+        QCOMPARE(FakeViewingLink::alive, 3);
 
         // Another view first: the grid's tiles go.
         view.wall()->setView(QStringLiteral("tabs"));
         QTRY_COMPARE(view.stopReasons("ws-alpha"), QStringList{QStringLiteral("TileClosed")});
-        QTRY_COMPARE(FakeTileLink::alive, 0);
+        QTRY_COMPARE(FakeViewingLink::alive, 0);
         view.wall()->setView(QStringLiteral("grid"));
         QTRY_COMPARE(view.tiles().size(), 5);
         QVERIFY(view.watch(view.tiles().at(1)));
@@ -449,9 +453,9 @@ void TestLiveWallView::leavingThePageStopsEveryTileSession()
         QTRY_COMPARE(view.stopReasons("ws-charlie"), QStringList{QStringLiteral("TileClosed")});
         QTRY_COMPARE(view.stopReasons("ws-foxtrot"),
                      (QStringList{QStringLiteral("TileClosed"), QStringLiteral("TileClosed")}));
-        QTRY_COMPARE(FakeTileLink::alive, 0);
+        QTRY_COMPARE(FakeViewingLink::alive, 0);
     }
-    for (const QPointer<FakeTileLink> &link : FakeTileLink::made)
+    for (const QPointer<FakeViewingLink> &link : fakeLinks->made)
         QVERIFY(!link);
 }
 

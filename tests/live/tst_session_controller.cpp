@@ -78,6 +78,10 @@ private slots:
     void lateAnswerDropped();
     void stopOnce();
     void stopOnClose();
+    void detachedStop_data();
+    void detachedStop();
+    void replacedSessionIsStopped();
+    void supersededTicketIsStopped();
     void forgottenSessionIsNotStopped();
     void events();
     void eventFailureOnlyWarns_data();
@@ -279,6 +283,86 @@ void TestSessionController::stopOnClose()
     QCOMPARE(sent.header("Authorization"), "Bearer " + m_token.toUtf8());
     QCOMPARE(sent.header("Content-Type"), "application/json");
     QVERIFY(!sent.header("X-VeltraTeam-Client"));
+}
+
+void TestSessionController::detachedStop_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("reason"); // null: the default
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("default reason, token held")
+        << QStringLiteral("admin") << QString() << QByteArray(R"({"reason":"Closed"})");
+    QTest::newRow("given reason, no token")
+        << QString() << QStringLiteral("Replaced") << QByteArray(R"({"reason":"Replaced"})");
+}
+
+// The stop sent while a window closes: no client header and no cookies, even with a renewal
+// cookie in the jar; a failure is ignored.
+void TestSessionController::detachedStop()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, reason);
+    QFETCH(QByteArray, body);
+
+    CannedResponse signIn = CannedResponse::json(200, "{}");
+    signIn.withHeader("Set-Cookie", "vt_refresh=abc; Path=/");
+    m_server->setResponse("/api/auth/login", signIn);
+    QCOMPARE(testsupport::waitFor(m_api->send(QStringLiteral("/api/auth/login"), {}, {})).status,
+             200);
+    authorize();
+    m_server->setResponse(stopPath, CannedResponse::json(500, "{}"));
+    m_api->setAccessToken(token);
+    if (reason.isNull())
+        m_controller->stopOnClose();
+    else
+        m_controller->stopOnClose(reason);
+
+    QTRY_COMPARE(m_server->answeredCount(stopPath), 1);
+    const RecordedRequest sent = m_server->requests(stopPath).first();
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(QJsonDocument::fromJson(sent.body), QJsonDocument::fromJson(body));
+    QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(sent.header("Authorization").value_or(QByteArray()),
+             token.isEmpty() ? QByteArray() : "Bearer " + token.toUtf8());
+    QVERIFY(!sent.header("X-VeltraTeam-Client"));
+    QVERIFY(!sent.header("Cookie"));
+}
+
+// A new ticket (another display, a reconnect) replaces the session: the one left is stopped
+// once the new one is known, after what was recorded on it.
+void TestSessionController::replacedSessionIsStopped()
+{
+    authorize();
+    m_server->setResponse(eventsPath, CannedResponse::json(204, {}));
+    m_server->setResponse(stopPath, CannedResponse::json(204, {}));
+    m_server->setResponse(ticketPath, CannedResponse::json(200, ticketBody("vs-2")));
+    m_controller->recordEvent("DisplayChanged");
+    testsupport::waitFor(m_controller->requestTicket(QStringLiteral("d-2")));
+    QCOMPARE(m_controller->currentSessionId(), "vs-2");
+
+    QTRY_COMPARE(m_server->answeredCount(stopPath), 1);
+    QCOMPARE(bodyOf(m_server->requests(stopPath).constFirst()),
+             (QJsonObject{{"reason", "Closed"}}));
+    QCOMPARE(m_server->requestCount("/api/viewing-sessions/vs-2/stop"), 0);
+    QCOMPARE(m_server->requestCount(eventsPath), 1);
+}
+
+// An answer that a newer request made worthless still opened a session: it is stopped.
+void TestSessionController::supersededTicketIsStopped()
+{
+    m_server->setResponse("/api/viewing-sessions/vs-old/stop", CannedResponse::json(204, {}));
+    m_server->script(ticketPath, {CannedResponse::json(200, ticketBody("vs-old"), true),
+                                  CannedResponse::json(200, ticketBody("vs-new"))});
+    QCoro::Task<> older = m_controller->requestTicket();
+    QTRY_COMPARE(m_server->heldCount(ticketPath), 1);
+    testsupport::waitFor(m_controller->requestTicket(QStringLiteral("d-2")));
+    QCOMPARE(m_server->release(ticketPath), 1);
+    testsupport::waitFor(std::move(older));
+
+    QTRY_COMPARE(m_server->answeredCount("/api/viewing-sessions/vs-old/stop"), 1);
+    QCOMPARE(m_server->requestCount("/api/viewing-sessions/vs-new/stop"), 0);
+    QCOMPARE(m_controller->currentSessionId(), "vs-new");
 }
 
 void TestSessionController::forgottenSessionIsNotStopped()

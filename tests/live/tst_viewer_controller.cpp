@@ -1,6 +1,13 @@
 #include "fake_viewing_link.h"
+#include "state_text.h"
+#include "viewer_chat.h"
+#include "viewer_chrome.h"
 #include "viewer_controller.h"
+#include "viewer_displays.h"
+#include "viewer_remote_control.h"
 #include "viewer_service.h"
+#include "viewer_session.h"
+#include "viewer_talk.h"
 #include "viewing/session_controller.h"
 
 #include <QJsonArray>
@@ -25,6 +32,7 @@ struct Viewer
         : service(sessions, permissions)
     {
         controller->setApiClient(service.api.get());
+        controller->setFleet(service.fleet.get());
         ViewerController::Intervals intervals;
         intervals.statistics = std::chrono::milliseconds(20);
         intervals.duration = std::chrono::milliseconds(10);
@@ -42,9 +50,21 @@ struct Viewer
         if (!QTest::qWaitFor([this] { return links.count() == 1; }))
             return false;
         links.last()->connectMedia();
-        return controller->connected();
+        return controller->session()->connected();
     }
 };
+
+// The chat's messages as maps ({id, from, text, ts}).
+QVariantList messagesOf(ViewerChat *chat)
+{
+    QVariantList list;
+    for (const ViewerChatModel::Message &message : chat->messages()->messages())
+        list.append(QVariantMap{{"id", message.id},
+                                {"from", message.from},
+                                {"text", message.text},
+                                {"ts", message.ts}});
+    return list;
+}
 
 } // namespace
 
@@ -60,6 +80,7 @@ private slots:
     void displayButton_data();
     void displayButton();
     void displayChangeOpensANewSession();
+    void detailsFollowTheFleet();
     void reconnectRecordsLostThenRestored();
     void remoteControl();
     void inputDroppedWhileChannelClosed();
@@ -71,7 +92,6 @@ private slots:
     void closeAfterSessionEndedSendsNoStop();
     void closingSendsOneStop();
     void ticketAfterCloseIsStopped();
-    void newestViewerWins();
     void sessionDuration();
     void controlBarFades();
     void statisticsAndWarning();
@@ -150,7 +170,7 @@ void TestViewerController::stage()
     if (steps.contains(u"hold")) {
         QTRY_COMPARE(viewer.service.server.heldCount("/api/vms/vm-1/stream-ticket"), 1);
     } else {
-        QTRY_VERIFY(viewer.controller->ticketState() != u"requesting");
+        QTRY_VERIFY(stateText(viewer.controller->session()->ticketState()) != u"requesting");
     }
     if (!steps.contains(u"hold") && !steps.contains(u"deny") && !steps.contains(u"openFails"))
         QTRY_COMPARE(viewer.links.count(), 1);
@@ -165,14 +185,14 @@ void TestViewerController::stage()
         else if (s == u"ended")
             emit link->sessionEnded();
     }
-    QTRY_COMPARE(viewer.controller->stage(), stage);
-    QCOMPARE(viewer.controller->ticketState(), ticketState);
-    QCOMPARE(viewer.controller->mediaState(), mediaState);
+    QTRY_COMPARE(stateText(viewer.controller->session()->stage()), stage);
+    QCOMPARE(stateText(viewer.controller->session()->ticketState()), ticketState);
+    QCOMPARE(stateText(viewer.controller->session()->mediaState()), mediaState);
     if (stage == u"denied")
-        QCOMPARE(viewer.controller->error(),
+        QCOMPARE(viewer.controller->session()->error(),
                  QStringLiteral("Live viewing is disabled for this VM."));
     if (steps.contains(u"ended"))
-        QVERIFY(viewer.controller->stopped());
+        QVERIFY(viewer.controller->session()->stopped());
 }
 
 void TestViewerController::withoutVmNothingHappens()
@@ -197,16 +217,18 @@ void TestViewerController::quality()
     viewer.service.server.setResponse("/api/vms/vm-1/stream-ticket",
                                       ticket(QStringLiteral("s-1"), {}, true));
     viewer.start();
-    QCOMPARE(viewer.controller->quality(), QStringLiteral("Balanced"));
-    QCOMPARE(viewer.controller->appliedQualityText(), QString());
+    QCOMPARE(viewer.controller->session()->quality(), QStringLiteral("Balanced"));
+    QCOMPARE(viewer.controller->session()->appliedQualityText(), QString());
     // Without a session there is nothing to change.
-    viewer.controller->chooseQuality(QStringLiteral("Low"));
-    QTRY_COMPARE(viewer.controller->qualityError(), QStringLiteral("Not streaming yet."));
+    viewer.controller->session()->chooseQuality(QStringLiteral("Low"));
+    QTRY_COMPARE(viewer.controller->session()->qualityError(),
+                 QStringLiteral("Not streaming yet."));
 
     QTRY_COMPARE(viewer.service.server.heldCount("/api/vms/vm-1/stream-ticket"), 1);
     QCOMPARE(viewer.service.server.release("/api/vms/vm-1/stream-ticket"), 1);
-    QTRY_COMPARE(viewer.controller->quality(), QStringLiteral("High"));
-    QCOMPARE(viewer.controller->appliedQualityText(), QStringLiteral("1920x1080 @ 30fps"));
+    QTRY_COMPARE(viewer.controller->session()->quality(), QStringLiteral("High"));
+    QCOMPARE(viewer.controller->session()->appliedQualityText(),
+             QStringLiteral("1920x1080 @ 30fps"));
     // The first ticket is asked for without display and quality.
     QCOMPARE(viewer.service.lastTicketBody().value(QStringLiteral("qualityMode")), QJsonValue());
     QCOMPARE(viewer.service.lastTicketBody().value(QStringLiteral("displayId")), QJsonValue());
@@ -216,14 +238,15 @@ void TestViewerController::quality()
         {CannedResponse::json(400, R"({"message":"Native is not allowed here."})"),
          CannedResponse::json(200,
                               R"({"profile":"Low","maxWidth":0,"maxHeight":0,"targetFps":10})")});
-    viewer.controller->chooseQuality(QStringLiteral("Native"));
-    QTRY_COMPARE(viewer.controller->qualityError(), QStringLiteral("Native is not allowed here."));
-    QCOMPARE(viewer.controller->quality(), QStringLiteral("High"));
+    viewer.controller->session()->chooseQuality(QStringLiteral("Native"));
+    QTRY_COMPARE(viewer.controller->session()->qualityError(),
+                 QStringLiteral("Native is not allowed here."));
+    QCOMPARE(viewer.controller->session()->quality(), QStringLiteral("High"));
 
-    viewer.controller->chooseQuality(QStringLiteral("Low"));
-    QTRY_COMPARE(viewer.controller->quality(), QStringLiteral("Low"));
-    QCOMPARE(viewer.controller->appliedQualityText(), QStringLiteral("source @ 10fps"));
-    QCOMPARE(viewer.controller->qualityError(), QString());
+    viewer.controller->session()->chooseQuality(QStringLiteral("Low"));
+    QTRY_COMPARE(viewer.controller->session()->quality(), QStringLiteral("Low"));
+    QCOMPARE(viewer.controller->session()->appliedQualityText(), QStringLiteral("source @ 10fps"));
+    QCOMPARE(viewer.controller->session()->qualityError(), QString());
     QCOMPARE(viewer.links.count(), 1); // no new negotiation
 }
 
@@ -246,25 +269,27 @@ void TestViewerController::displayButton()
     QFETCH(QString, source);
 
     Viewer viewer;
-    viewer.service.server.setResponse("/api/vms", vmPage(displays));
+    viewer.service.setVm(vmRecord(displays));
     viewer.start();
-    QTRY_COMPARE(viewer.controller->displays().size(), displays.size() > 0 ? displays.size() : 0);
-    QTRY_VERIFY(viewer.service.server.answeredCount("/api/vms") >= 1);
-    QCOMPARE(viewer.controller->displayChoice(), shown);
-    QCOMPARE(viewer.controller->displayButtonText(), QStringLiteral("All Displays"));
-    QCOMPARE(viewer.controller->sourceResolution(), source);
+    QCOMPARE(viewer.controller->displays()->displays().size(),
+             displays.size() > 0 ? displays.size() : 0);
+    // The details come from the fleet: the viewer never reads the workstation list itself.
+    QCOMPARE(viewer.service.server.requestCount("/api/vms"), 0);
+    QCOMPARE(viewer.controller->displays()->displayChoice(), shown);
+    QCOMPARE(viewer.controller->displays()->displayButtonText(), QStringLiteral("All Displays"));
+    QCOMPARE(viewer.controller->displays()->sourceResolution(), source);
 }
 
 void TestViewerController::displayChangeOpensANewSession()
 {
     Viewer viewer;
     QVERIFY(viewer.startConnected());
-    QTRY_COMPARE(viewer.controller->displays().size(), 2);
-    QCOMPARE(viewer.controller->displayMenu().at(1).toMap().value("text").toString(),
+    QTRY_COMPARE(viewer.controller->displays()->displays().size(), 2);
+    QCOMPARE(viewer.controller->displays()->displayMenu().at(1).toMap().value("text").toString(),
              QStringLiteral("Side (1280×1024)"));
 
-    viewer.controller->chooseDisplay(QStringLiteral("d2"));
-    QCOMPARE(viewer.controller->displayButtonText(), QStringLiteral("Side"));
+    viewer.controller->displays()->chooseDisplay(QStringLiteral("d2"));
+    QCOMPARE(viewer.controller->displays()->displayButtonText(), QStringLiteral("Side"));
     QTRY_COMPARE(viewer.service.ticketRequests(), 2);
     // A new session for that display at the quality shown…
     QCOMPARE(viewer.service.lastTicketBody().value(QStringLiteral("displayId")).toString(),
@@ -282,14 +307,43 @@ void TestViewerController::displayChangeOpensANewSession()
     QTest::qWait(50);
     QCOMPARE(viewer.service.events(QStringLiteral("s-2")), QStringList());
     QVERIFY(viewer.links.made.first().isNull() || viewer.links.made.first()->closed);
+    // The session left ends on the service; the new one stays.
+    QTRY_COMPARE(viewer.service.stops(QStringLiteral("s-1")),
+                 QStringList{QStringLiteral("Closed")});
+    QCOMPARE(viewer.service.stops(QStringLiteral("s-2")), QStringList());
+}
+
+// The details follow the fleet: a reload and a status push of the workstation update them; a
+// workstation that leaves the fleet keeps the last ones.
+void TestViewerController::detailsFollowTheFleet()
+{
+    Viewer viewer;
+    QVERIFY(viewer.startConnected());
+    QSignalSpy details(viewer.controller->displays(), &ViewerDisplays::changed);
+    QCOMPARE(viewer.controller->displays()->captureState(), QString());
+
+    viewer.service.setVm(vmRecord(twoDisplays(), QStringLiteral("PausedLocked")));
+    QCOMPARE(viewer.controller->displays()->captureState(), QStringLiteral("PausedLocked"));
+    QCOMPARE(viewer.controller->warningLine(), QStringLiteral("Paused — screen locked"));
+    QCOMPARE(details.count(), 1);
+
+    // A push that changes nothing the viewer shows sends nothing.
+    QVERIFY(viewer.service.fleet->applyStatusChange(
+        QJsonObject{{"id", "vm-1"}, {"status", "Reconnecting"}}));
+    QCOMPARE(details.count(), 1);
+
+    viewer.service.fleet->setEntries({});
+    QCOMPARE(viewer.controller->displays()->displays().size(), 2);
+    QCOMPARE(viewer.controller->displays()->captureState(), QStringLiteral("PausedLocked"));
+    QCOMPARE(viewer.service.server.requestCount("/api/vms"), 0);
 }
 
 void TestViewerController::reconnectRecordsLostThenRestored()
 {
     Viewer viewer;
     QVERIFY(viewer.startConnected());
-    viewer.controller->reconnect();
-    QVERIFY(viewer.controller->restoring());
+    viewer.controller->session()->reconnect();
+    QVERIFY(viewer.controller->session()->restoring());
     QTRY_COMPARE(viewer.service.events(QStringLiteral("s-1")),
                  QStringList{QStringLiteral("ConnectionLost")});
     QCOMPARE(viewer.service.lastEventMetadata(QStringLiteral("s-1"))
@@ -299,17 +353,17 @@ void TestViewerController::reconnectRecordsLostThenRestored()
     QTRY_COMPARE(viewer.links.count(), 2);
     QCOMPARE(viewer.service.lastTicketBody().value(QStringLiteral("qualityMode")).toString(),
              QStringLiteral("High"));
-    QCOMPARE(viewer.controller->stage(), QStringLiteral("negotiating"));
+    QCOMPARE(stateText(viewer.controller->session()->stage()), QStringLiteral("negotiating"));
 
     viewer.links.last()->connectMedia();
-    QVERIFY(!viewer.controller->restoring());
+    QVERIFY(!viewer.controller->session()->restoring());
     QTRY_COMPARE(viewer.service.events(QStringLiteral("s-2")),
                  QStringList{QStringLiteral("ConnectionRestored")});
 
     // Retry and the failed connection's Reconnect record nothing.
     emit viewer.links.last()->connectionLost();
-    QCOMPARE(viewer.controller->stage(), QStringLiteral("failed"));
-    viewer.controller->retry();
+    QCOMPARE(stateText(viewer.controller->session()->stage()), QStringLiteral("failed"));
+    viewer.controller->session()->retry();
     QTRY_COMPARE(viewer.links.count(), 3);
     viewer.links.last()->connectMedia();
     QTest::qWait(50);
@@ -323,28 +377,29 @@ void TestViewerController::remoteControl()
     viewer.start();
     QTRY_COMPARE(viewer.links.count(), 1);
     FakeViewingLink *link = viewer.links.last();
-    QCOMPARE(viewer.controller->controlHint(), QStringLiteral("Waiting for the stream to connect"));
-    viewer.controller->toggleControl();
-    QVERIFY(!viewer.controller->controlActive());
+    QCOMPARE(viewer.controller->control()->hint(),
+             QStringLiteral("Waiting for the stream to connect"));
+    viewer.controller->control()->toggle();
+    QVERIFY(!viewer.controller->control()->active());
 
     link->connectMedia(false);
-    QVERIFY(viewer.controller->controlHint().startsWith(
+    QVERIFY(viewer.controller->control()->hint().startsWith(
         QStringLiteral("The control channel has not opened for this session")));
-    viewer.controller->toggleControl();
-    QVERIFY(!viewer.controller->controlActive());
+    viewer.controller->control()->toggle();
+    QVERIFY(!viewer.controller->control()->active());
 
     link->channelOpen = true;
     emit link->inputChannelOpenChanged(true);
-    viewer.controller->toggleControl();
-    QVERIFY(viewer.controller->controlActive());
-    QCOMPARE(viewer.controller->controlText(), QStringLiteral("Release Control"));
+    viewer.controller->control()->toggle();
+    QVERIFY(viewer.controller->control()->active());
+    QCOMPARE(viewer.controller->control()->text(), QStringLiteral("Release Control"));
 
     const QRectF box(0, 0, 200, 100);
-    viewer.controller->pointerMoved(box, QSizeF(400, 100), QPointF(100, 75));
-    viewer.controller->pointerButton(true, box, QSizeF(400, 100), QPointF(0, 50), 2);
-    viewer.controller->wheelTurned(QPointF(0, -120));
-    QVERIFY(viewer.controller->keyPressed(Qt::Key_A, QStringLiteral("a")));
-    QVERIFY(viewer.controller->keyReleased(Qt::Key_A, QStringLiteral("a")));
+    viewer.controller->control()->pointerMoved(box, QSizeF(400, 100), QPointF(100, 75));
+    viewer.controller->control()->pointerButton(true, box, QSizeF(400, 100), QPointF(0, 50), 2);
+    viewer.controller->control()->wheelTurned(QPointF(0, -120));
+    QVERIFY(viewer.controller->control()->keyPressed(Qt::Key_A, QStringLiteral("a")));
+    QVERIFY(viewer.controller->control()->keyReleased(Qt::Key_A, QStringLiteral("a")));
     QCOMPARE(link->sentInput.size(), 5);
     QCOMPARE(QJsonDocument::fromJson(link->sentInput.at(0).toUtf8()).object(),
              QJsonObject({{"type", "move"}, {"x", 0.5}, {"y", 1}}));
@@ -356,13 +411,13 @@ void TestViewerController::remoteControl()
              QJsonObject({{"type", "keydown"}, {"key", "a"}}));
 
     // Escape releases control and is not sent.
-    QVERIFY(viewer.controller->keyPressed(Qt::Key_Escape, {}));
-    QVERIFY(!viewer.controller->controlActive());
-    QVERIFY(!viewer.controller->keyReleased(Qt::Key_Escape, {}));
+    QVERIFY(viewer.controller->control()->keyPressed(Qt::Key_Escape, {}));
+    QVERIFY(!viewer.controller->control()->active());
+    QVERIFY(!viewer.controller->control()->keyReleased(Qt::Key_Escape, {}));
     QCOMPARE(link->sentInput.size(), 5);
     // Without control nothing goes out.
-    viewer.controller->pointerMoved(box, QSizeF(400, 100), QPointF(10, 10));
-    QVERIFY(!viewer.controller->keyPressed(Qt::Key_B, QStringLiteral("b")));
+    viewer.controller->control()->pointerMoved(box, QSizeF(400, 100), QPointF(10, 10));
+    QVERIFY(!viewer.controller->control()->keyPressed(Qt::Key_B, QStringLiteral("b")));
     QCOMPARE(link->sentInput.size(), 5);
 }
 
@@ -371,24 +426,24 @@ void TestViewerController::inputDroppedWhileChannelClosed()
     Viewer viewer;
     QVERIFY(viewer.startConnected());
     FakeViewingLink *link = viewer.links.last();
-    viewer.controller->toggleControl();
-    QVERIFY(viewer.controller->controlActive());
+    viewer.controller->control()->toggle();
+    QVERIFY(viewer.controller->control()->active());
 
     // The channel closes: control ends by itself and input is dropped, not queued.
     link->closeChannel();
-    QVERIFY(!viewer.controller->controlActive());
-    viewer.controller->pointerMoved(QRectF(0, 0, 10, 10), QSizeF(), QPointF(1, 1));
-    QVERIFY(!viewer.controller->keyPressed(Qt::Key_A, QStringLiteral("a")));
+    QVERIFY(!viewer.controller->control()->active());
+    viewer.controller->control()->pointerMoved(QRectF(0, 0, 10, 10), QSizeF(), QPointF(1, 1));
+    QVERIFY(!viewer.controller->control()->keyPressed(Qt::Key_A, QStringLiteral("a")));
     link->channelOpen = true;
     emit link->inputChannelOpenChanged(true);
     QVERIFY(link->sentInput.isEmpty());
 
     // Leaving `connected` ends control too.
-    viewer.controller->toggleControl();
-    QVERIFY(viewer.controller->controlActive());
+    viewer.controller->control()->toggle();
+    QVERIFY(viewer.controller->control()->active());
     emit link->connectionLost();
-    QVERIFY(!viewer.controller->controlActive());
-    QVERIFY(!viewer.controller->controlEnabled());
+    QVERIFY(!viewer.controller->control()->active());
+    QVERIFY(!viewer.controller->control()->enabled());
 }
 
 void TestViewerController::talkLateResultIgnored()
@@ -396,40 +451,39 @@ void TestViewerController::talkLateResultIgnored()
     Viewer viewer;
     QVERIFY(viewer.startConnected());
     FakeViewingLink *link = viewer.links.last();
-    QTRY_VERIFY(viewer.controller->talkAvailable());
+    QTRY_VERIFY(viewer.controller->talk()->available());
     link->holdTalk = true;
 
-    viewer.controller->toggleTalk();
-    QVERIFY(viewer.controller->openingMic());
-    QCOMPARE(viewer.controller->talkText(), QStringLiteral("Opening mic…"));
+    viewer.controller->talk()->toggle();
+    QVERIFY(viewer.controller->talk()->openingMic());
+    QCOMPARE(viewer.controller->talk()->text(), QStringLiteral("Opening mic…"));
     // Pressed again while opening: stops at once.
-    viewer.controller->toggleTalk();
-    QVERIFY(!viewer.controller->openingMic());
+    viewer.controller->talk()->toggle();
+    QVERIFY(!viewer.controller->talk()->openingMic());
     QCOMPARE(link->stopTalks, 1);
     // A new attempt; the first one's late success counts for nothing.
-    viewer.controller->toggleTalk();
+    viewer.controller->talk()->toggle();
     QCOMPARE(link->talkCalls.size(), 2);
-    link->talkCalls.at(0)->done = true;
+    link->finishTalk(0);
     QTest::qWait(30);
-    QVERIFY(viewer.controller->openingMic());
-    QVERIFY(!viewer.controller->talking());
+    QVERIFY(viewer.controller->talk()->openingMic());
+    QVERIFY(!viewer.controller->talk()->talking());
     // The latest one fails: the microphone error.
-    link->talkCalls.at(1)->failure = QStringLiteral("NotAllowedError");
-    link->talkCalls.at(1)->done = true;
-    QTRY_VERIFY(!viewer.controller->openingMic());
-    QVERIFY(!viewer.controller->talking());
+    link->finishTalk(1, QStringLiteral("NotAllowedError"));
+    QTRY_VERIFY(!viewer.controller->talk()->openingMic());
+    QVERIFY(!viewer.controller->talk()->talking());
     QCOMPARE(
-        viewer.controller->micError(),
+        viewer.controller->talk()->micError(),
         QStringLiteral("Microphone unavailable — allow access for this site, then try again."));
 
     // A success of the latest attempt starts talking; leaving `connected` stops it.
     link->holdTalk = false;
-    viewer.controller->toggleTalk();
-    QTRY_VERIFY(viewer.controller->talking());
-    QCOMPARE(viewer.controller->talkText(), QStringLiteral("Talking…"));
-    QCOMPARE(viewer.controller->micError(), QString());
+    viewer.controller->talk()->toggle();
+    QTRY_VERIFY(viewer.controller->talk()->talking());
+    QCOMPARE(viewer.controller->talk()->text(), QStringLiteral("Talking…"));
+    QCOMPARE(viewer.controller->talk()->micError(), QString());
     emit link->connectionLost();
-    QVERIFY(!viewer.controller->talking());
+    QVERIFY(!viewer.controller->talk()->talking());
     QCOMPARE(link->stopTalks, 2);
 }
 
@@ -439,39 +493,39 @@ void TestViewerController::chat()
     QVERIFY(viewer.startConnected());
     FakeViewingLink *link = viewer.links.last();
 
-    viewer.controller->setChatDraft(QStringLiteral("   "));
-    QVERIFY(!viewer.controller->canSendChat());
-    viewer.controller->sendChat();
+    viewer.controller->chat()->setDraft(QStringLiteral("   "));
+    QVERIFY(!viewer.controller->chat()->canSend());
+    viewer.controller->chat()->send();
     QVERIFY(link->sentChats.isEmpty());
 
-    viewer.controller->setChatDraft(QStringLiteral("  Please save your work \n"));
-    viewer.controller->sendChat();
-    QCOMPARE(viewer.controller->chatDraft(), QString()); // emptied at hand-over
-    QTRY_COMPARE(viewer.controller->chatMessages().size(), 1);
-    const QVariantMap sent = viewer.controller->chatMessages().first().toMap();
+    viewer.controller->chat()->setDraft(QStringLiteral("  Please save your work \n"));
+    viewer.controller->chat()->send();
+    QCOMPARE(viewer.controller->chat()->draft(), QString()); // emptied at hand-over
+    QTRY_COMPARE(messagesOf(viewer.controller->chat()).size(), 1);
+    const QVariantMap sent = messagesOf(viewer.controller->chat()).first().toMap();
     QCOMPARE(sent.value("from").toString(), QStringLiteral("operator"));
     QCOMPARE(sent.value("text").toString(), QStringLiteral("Please save your work"));
     QVERIFY(!sent.value("id").toString().isEmpty());
     QVERIFY(sent.value("ts").toLongLong() > 0);
 
     link->chatFailure = QStringLiteral("Chat is not enabled for this session.");
-    viewer.controller->setChatDraft(QStringLiteral("again"));
-    viewer.controller->sendChat();
-    QTRY_COMPARE(viewer.controller->chatError(),
+    viewer.controller->chat()->setDraft(QStringLiteral("again"));
+    viewer.controller->chat()->send();
+    QTRY_COMPARE(viewer.controller->chat()->error(),
                  QStringLiteral("Chat is not enabled for this session."));
-    QCOMPARE(viewer.controller->chatMessages().size(), 1);
+    QCOMPARE(messagesOf(viewer.controller->chat()).size(), 1);
 
     // Replies while the panel is closed count as unread until it opens.
     emit link->chatMessage(QStringLiteral("Okay"));
     emit link->chatMessage(QStringLiteral("Done"));
-    QCOMPARE(viewer.controller->unreadCount(), 2);
-    QCOMPARE(viewer.controller->chatButtonLabel(), QStringLiteral("Open chat (2 unread)"));
-    viewer.controller->setChatOpen(true);
-    QCOMPARE(viewer.controller->unreadCount(), 0);
-    QCOMPARE(viewer.controller->chatButtonLabel(), QStringLiteral("Open chat"));
+    QCOMPARE(viewer.controller->chat()->unreadCount(), 2);
+    QCOMPARE(viewer.controller->chat()->buttonLabel(), QStringLiteral("Open chat (2 unread)"));
+    viewer.controller->chat()->setOpen(true);
+    QCOMPARE(viewer.controller->chat()->unreadCount(), 0);
+    QCOMPARE(viewer.controller->chat()->buttonLabel(), QStringLiteral("Open chat"));
     emit link->chatMessage(QStringLiteral("Anything else?"));
-    QCOMPARE(viewer.controller->unreadCount(), 0);
-    QCOMPARE(viewer.controller->chatMessages().last().toMap().value("from").toString(),
+    QCOMPARE(viewer.controller->chat()->unreadCount(), 0);
+    QCOMPARE(messagesOf(viewer.controller->chat()).last().toMap().value("from").toString(),
              QStringLiteral("employee"));
 }
 
@@ -482,36 +536,37 @@ void TestViewerController::voiceCall()
     FakeViewingLink *link = viewer.links.last();
 
     link->callFailure = QStringLiteral("HubException: microphone_not_permitted");
-    viewer.controller->startCall();
-    QTRY_COMPARE(viewer.controller->callStatus(),
+    viewer.controller->call()->start();
+    QTRY_COMPARE(viewer.controller->call()->status(),
                  QStringLiteral("Microphone call is not permitted for this session."));
-    QCOMPARE(viewer.controller->callState(), QStringLiteral("idle"));
+    QCOMPARE(stateText(viewer.controller->call()->state()), QStringLiteral("idle"));
     link->callFailure = QStringLiteral("boom");
-    viewer.controller->startCall();
-    QTRY_COMPARE(viewer.controller->callStatus(), QStringLiteral("The call could not be started."));
+    viewer.controller->call()->start();
+    QTRY_COMPARE(viewer.controller->call()->status(),
+                 QStringLiteral("The call could not be started."));
 
     link->callFailure.clear();
-    viewer.controller->startCall();
-    QTRY_COMPARE(viewer.controller->callState(), QStringLiteral("ringing"));
+    viewer.controller->call()->start();
+    QTRY_COMPARE(stateText(viewer.controller->call()->state()), QStringLiteral("ringing"));
     emit link->micCallAccepted();
-    QCOMPARE(viewer.controller->callState(), QStringLiteral("connected"));
-    QCOMPARE(viewer.controller->callStatus(), QString());
+    QCOMPARE(stateText(viewer.controller->call()->state()), QStringLiteral("connected"));
+    QCOMPARE(viewer.controller->call()->status(), QString());
     emit link->employeeMutedChanged(true);
-    QVERIFY(viewer.controller->employeeMuted());
-    viewer.controller->hangUp();
-    QCOMPARE(viewer.controller->callState(), QStringLiteral("idle"));
-    QVERIFY(!viewer.controller->employeeMuted());
+    QVERIFY(viewer.controller->call()->employeeMuted());
+    viewer.controller->call()->hangUp();
+    QCOMPARE(stateText(viewer.controller->call()->state()), QStringLiteral("idle"));
+    QVERIFY(!viewer.controller->call()->employeeMuted());
     QTRY_COMPARE(link->endCalls, 1); // its failure is ignored
 
-    viewer.controller->startCall();
-    QTRY_COMPARE(viewer.controller->callState(), QStringLiteral("ringing"));
+    viewer.controller->call()->start();
+    QTRY_COMPARE(stateText(viewer.controller->call()->state()), QStringLiteral("ringing"));
     emit link->micCallDeclined();
-    QCOMPARE(viewer.controller->callStatus(), QStringLiteral("Call declined."));
-    viewer.controller->startCall();
-    QTRY_COMPARE(viewer.controller->callState(), QStringLiteral("ringing"));
+    QCOMPARE(viewer.controller->call()->status(), QStringLiteral("Call declined."));
+    viewer.controller->call()->start();
+    QTRY_COMPARE(stateText(viewer.controller->call()->state()), QStringLiteral("ringing"));
     emit link->micCallEnded();
-    QCOMPARE(viewer.controller->callState(), QStringLiteral("idle"));
-    QCOMPARE(viewer.controller->callStatus(), QStringLiteral("Call ended."));
+    QCOMPARE(stateText(viewer.controller->call()->state()), QStringLiteral("idle"));
+    QCOMPARE(viewer.controller->call()->status(), QStringLiteral("Call ended."));
 }
 
 void TestViewerController::newTicketClearsTheSession()
@@ -520,26 +575,27 @@ void TestViewerController::newTicketClearsTheSession()
     QVERIFY(viewer.startConnected());
     FakeViewingLink *link = viewer.links.last();
     emit link->chatMessage(QStringLiteral("Hello"));
-    viewer.controller->startCall();
-    QTRY_COMPARE(viewer.controller->callState(), QStringLiteral("ringing"));
-    viewer.controller->toggleTalk();
-    QTRY_VERIFY(viewer.controller->talking());
+    viewer.controller->call()->start();
+    QTRY_COMPARE(stateText(viewer.controller->call()->state()), QStringLiteral("ringing"));
+    viewer.controller->talk()->toggle();
+    QTRY_VERIFY(viewer.controller->talk()->talking());
 
     viewer.service.server.setResponse("/api/vms/vm-1/stream-ticket",
                                       ticket(QStringLiteral("s-2"), {}, true));
-    viewer.controller->retry();
+    viewer.controller->session()->retry();
     // Torn down as soon as the request leaves, before the new ticket arrives.
-    QTRY_COMPARE(viewer.controller->ticketState(), QStringLiteral("requesting"));
+    QTRY_COMPARE(stateText(viewer.controller->session()->ticketState()),
+                 QStringLiteral("requesting"));
     QVERIFY(link == nullptr || link->closed);
-    QCOMPARE(viewer.controller->mediaState(), QStringLiteral("idle"));
-    QVERIFY(viewer.controller->chatMessages().isEmpty());
-    QCOMPARE(viewer.controller->callState(), QStringLiteral("idle"));
-    QVERIFY(!viewer.controller->talking());
-    QVERIFY(!viewer.controller->talkAvailable());
+    QCOMPARE(stateText(viewer.controller->session()->mediaState()), QStringLiteral("idle"));
+    QVERIFY(messagesOf(viewer.controller->chat()).isEmpty());
+    QCOMPARE(stateText(viewer.controller->call()->state()), QStringLiteral("idle"));
+    QVERIFY(!viewer.controller->talk()->talking());
+    QVERIFY(!viewer.controller->talk()->available());
     // A stream of the old link no longer counts.
     if (link)
         link->connectMedia();
-    QCOMPARE(viewer.controller->mediaState(), QStringLiteral("idle"));
+    QCOMPARE(stateText(viewer.controller->session()->mediaState()), QStringLiteral("idle"));
     QTRY_COMPARE(viewer.service.server.heldCount("/api/vms/vm-1/stream-ticket"), 1);
     QCOMPARE(viewer.service.server.release("/api/vms/vm-1/stream-ticket"), 1);
     QTRY_COMPARE(viewer.links.count(), 2);
@@ -551,11 +607,11 @@ void TestViewerController::exitStopsOnce()
     QVERIFY(viewer.startConnected());
     QSignalSpy closeRequested(viewer.controller.get(), &ViewerController::closeRequested);
     viewer.controller->exitStream();
-    QVERIFY(viewer.controller->stopped());
+    QVERIFY(viewer.controller->session()->stopped());
     QCOMPARE(closeRequested.size(), 1);
     QVERIFY(viewer.links.made.first().isNull() || viewer.links.made.first()->closed);
     // The window stayed open: the cover shows.
-    QTRY_VERIFY(viewer.controller->stoppedCover());
+    QTRY_VERIFY(viewer.controller->session()->stoppedCover());
     viewer.controller->exitStream();
     viewer.controller->windowClosing();
     viewer.controller.reset();
@@ -570,7 +626,7 @@ void TestViewerController::closeAfterSessionEndedSendsNoStop()
     Viewer viewer;
     QVERIFY(viewer.startConnected());
     emit viewer.links.last()->sessionEnded();
-    QVERIFY(viewer.controller->stopped());
+    QVERIFY(viewer.controller->session()->stopped());
     viewer.controller->windowClosing();
     viewer.controller.reset();
     QTest::qWait(100);
@@ -583,9 +639,9 @@ void TestViewerController::closingSendsOneStop()
     QVERIFY(viewer.startConnected());
     // After SessionEnded and a reconnect the new session is stopped like the first.
     emit viewer.links.last()->sessionEnded();
-    viewer.controller->reconnect();
+    viewer.controller->session()->reconnect();
     QTRY_COMPARE(viewer.links.count(), 2);
-    QVERIFY(!viewer.controller->stopped());
+    QVERIFY(!viewer.controller->session()->stopped());
     viewer.controller->windowClosing();
     viewer.controller->windowClosing();
     viewer.controller.reset();
@@ -610,25 +666,6 @@ void TestViewerController::ticketAfterCloseIsStopped()
     QCOMPARE(viewer.links.count(), 0);
 }
 
-void TestViewerController::newestViewerWins()
-{
-    Viewer first;
-    first.start();
-    QSignalSpy firstClose(first.controller.get(), &ViewerController::closeRequested);
-
-    ViewerController other;
-    other.setApiClient(first.service.api.get());
-    other.start(QStringLiteral("vm-2"), QStringLiteral("PC-BRAVO"));
-    QCOMPARE(firstClose.size(), 0);
-
-    ViewerController second;
-    second.setApiClient(first.service.api.get());
-    QSignalSpy secondClose(&second, &ViewerController::closeRequested);
-    second.start(QStringLiteral("vm-1"), QStringLiteral("PC-ALPHA"));
-    QCOMPARE(firstClose.size(), 1);
-    QCOMPARE(secondClose.size(), 0);
-}
-
 void TestViewerController::sessionDuration()
 {
     Viewer viewer;
@@ -640,36 +677,35 @@ void TestViewerController::sessionDuration()
     now += 5000;
     QTest::qWait(40);
     // Not counted while not authorised.
-    QCOMPARE(viewer.controller->durationText(), QStringLiteral("00:00"));
+    QCOMPARE(viewer.controller->chrome()->durationText(), QStringLiteral("00:00"));
     QTRY_COMPARE(viewer.service.server.heldCount("/api/vms/vm-1/stream-ticket"), 1);
     QCOMPARE(viewer.service.server.release("/api/vms/vm-1/stream-ticket"), 1);
-    QTRY_COMPARE(viewer.controller->durationText(), QStringLiteral("00:05"));
+    QTRY_COMPARE(viewer.controller->chrome()->durationText(), QStringLiteral("00:05"));
     // Counted from the moment the window opened.
     now += 3720000;
-    QTRY_COMPARE(viewer.controller->durationText(), QStringLiteral("62:05"));
+    QTRY_COMPARE(viewer.controller->chrome()->durationText(), QStringLiteral("62:05"));
 }
 
 void TestViewerController::controlBarFades()
 {
     Viewer viewer;
     viewer.start();
-    QVERIFY(viewer.controller->controlBarShown());
+    QVERIFY(viewer.controller->chrome()->controlBarShown());
     // Movement while it shows does not extend its time.
     QTest::qWait(30);
-    viewer.controller->pointerActivity();
-    QTRY_VERIFY_WITH_TIMEOUT(!viewer.controller->controlBarShown(), 200);
-    viewer.controller->pointerActivity();
-    QVERIFY(viewer.controller->controlBarShown());
-    QTRY_VERIFY(!viewer.controller->controlBarShown());
+    viewer.controller->chrome()->pointerActivity();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.controller->chrome()->controlBarShown(), 200);
+    viewer.controller->chrome()->pointerActivity();
+    QVERIFY(viewer.controller->chrome()->controlBarShown());
+    QTRY_VERIFY(!viewer.controller->chrome()->controlBarShown());
 }
 
 void TestViewerController::statisticsAndWarning()
 {
     Viewer viewer;
-    viewer.service.server.setResponse("/api/vms",
-                                      vmPage(twoDisplays(), QStringLiteral("PausedLocked")));
+    viewer.service.setVm(vmRecord(twoDisplays(), QStringLiteral("PausedLocked")));
     viewer.start();
-    QTRY_COMPARE(viewer.controller->captureState(), QStringLiteral("PausedLocked"));
+    QTRY_COMPARE(viewer.controller->displays()->captureState(), QStringLiteral("PausedLocked"));
     QTRY_COMPARE(viewer.links.count(), 1);
     // Not connected: no warning line.
     QCOMPARE(viewer.controller->warningLine(), QString());
@@ -682,14 +718,16 @@ void TestViewerController::statisticsAndWarning()
     reading.codecMimeType = QStringLiteral("video/VP8");
     link->nextStats = reading;
     link->connectMedia();
-    QTRY_COMPARE(viewer.controller->statistics().value("codec").toString(), QStringLiteral("VP8"));
-    QCOMPARE(viewer.controller->statistics().value("renderedResolution").toString(),
+    QTRY_COMPARE(viewer.controller->session()->statistics().value("codec").toString(),
+                 QStringLiteral("VP8"));
+    QCOMPARE(viewer.controller->session()->statistics().value("renderedResolution").toString(),
              QStringLiteral("1280×720"));
     QCOMPARE(viewer.controller->warningLine(), QStringLiteral("Paused — screen locked"));
 
     // A failed connection forgets the statistics.
     emit link->connectionLost();
-    QCOMPARE(viewer.controller->statistics().value("codec").toString(), QStringLiteral("—"));
+    QCOMPARE(viewer.controller->session()->statistics().value("codec").toString(),
+             QStringLiteral("—"));
     QCOMPARE(viewer.controller->warningLine(), QString());
 }
 

@@ -6,8 +6,17 @@
 #include "areas/viewing/webrtc_agent_media.h"
 #include "core/sim_config.h"
 #include "core/sim_server.h"
+#include "core/sim_config.h"
+#include "core/sim_server.h"
+#include "state_text.h"
 #include "task_wait.h"
+#include "viewer_chat.h"
+#include "viewer_chrome.h"
 #include "viewer_controller.h"
+#include "viewer_displays.h"
+#include "viewer_remote_control.h"
+#include "viewer_session.h"
+#include "viewer_talk.h"
 #include "viewing/session_controller.h"
 
 #include <QJsonArray>
@@ -59,21 +68,24 @@ void TestViewerLive::watchesASimulatedWorkstation()
     QVideoSink sink;
     QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
     auto controller = std::make_unique<ViewerController>();
-    controller->setVideoSink(&sink);
+    controller->session()->setVideoSink(&sink);
     controller->start(machine["id"].toString(), machine["name"].toString(),
                       machine["employeeName"].toString());
-    QTRY_COMPARE_WITH_TIMEOUT(controller->ticketState(), QStringLiteral("authorized"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(controller->mediaState(), QStringLiteral("connected"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(stateText(controller->session()->ticketState()),
+                              QStringLiteral("authorized"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stateText(controller->session()->mediaState()),
+                              QStringLiteral("connected"), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(frames.size() > 0, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(controller->statistics().value("renderedResolution") != "—", 10000);
-    if (controller->remoteControlPermitted())
-        QTRY_VERIFY_WITH_TIMEOUT(controller->inputChannelOpen(), 10000);
-    QCOMPARE(controller->stage(), QStringLiteral("video"));
-    const QString session = controller->session()->currentSessionId();
+    QTRY_VERIFY_WITH_TIMEOUT(controller->session()->statistics().value("renderedResolution") != "—",
+                             10000);
+    if (controller->session()->remoteControlPermitted())
+        QTRY_VERIFY_WITH_TIMEOUT(controller->control()->inputChannelOpen(), 10000);
+    QCOMPARE(stateText(controller->session()->stage()), QStringLiteral("video"));
+    const QString session = controller->session()->sessionController()->currentSessionId();
     QVERIFY(!session.isEmpty());
 
     controller->windowClosing();
-    QVERIFY(controller->session()->currentSessionId().isEmpty());
+    QVERIFY(controller->session()->sessionController()->currentSessionId().isEmpty());
     controller.reset();
     api->clearAccessToken();
 }

@@ -1,9 +1,16 @@
 #include "design_fonts.h"
 #include "fake_viewing_link.h"
 #include "quick_support.h"
+#include "state_text.h"
 #include "theme.h"
+#include "viewer_chat.h"
+#include "viewer_chrome.h"
 #include "viewer_controller.h"
+#include "viewer_displays.h"
+#include "viewer_remote_control.h"
 #include "viewer_service.h"
+#include "viewer_session.h"
+#include "viewer_talk.h"
 #include "viewer_windows.h"
 #include "viewing/session_controller.h"
 
@@ -43,6 +50,7 @@ struct Viewers
         DesignFonts::prepareEngine(engine);
         windows = std::make_unique<ViewerWindows>(&engine);
         windows->setApiClient(service.api.get());
+        windows->setFleet(service.fleet.get());
     }
 
     ViewerController *open(const QString &vmId = QStringLiteral("vm-1"))
@@ -124,7 +132,7 @@ void TestViewerView::negotiatingThenLive()
     // The link got the view's video sink.
     QVERIFY(viewers.links.last()->sink);
 
-    QTRY_COMPARE(controller->displays().size(), 2);
+    QTRY_COMPARE(controller->displays()->displays().size(), 2);
     viewers.links.last()->connectMedia();
     QTRY_VERIFY(!viewers.texts().contains(QStringLiteral("Negotiating connection to agent…")));
     const QStringList texts = viewers.texts();
@@ -160,7 +168,7 @@ void TestViewerView::negotiatingThenLive()
     testsupport::snapshot(viewers.window(), QStringLiteral("viewer-live"));
 
     // The quality menu lists the five modes.
-    controller->releaseControl();
+    controller->control()->release();
     testsupport::click(viewers.window(), find(viewers.root(), "viewerQuality"));
     QTRY_VERIFY(findShown(viewers.window()->contentItem(), "viewerQualityMenu") ||
                 find(viewers.root(), "viewerMenuEntry"));
@@ -176,12 +184,11 @@ void TestViewerView::viewOnlySession()
     viewOnly.chat = false;
     viewOnly.microphone = false;
     Viewers viewers(viewOnly);
-    viewers.service.server.setResponse(
-        "/api/vms",
-        vmPage(QJsonArray{display("d1", 0, "Main", 1920, 1080)}, QStringLiteral("CaptureFailed")));
+    viewers.service.setVm(vmRecord(QJsonArray{display("d1", 0, "Main", 1920, 1080)},
+                                   QStringLiteral("CaptureFailed")));
     ViewerController *controller = viewers.open();
     QTRY_COMPARE(viewers.links.count(), 1);
-    QTRY_COMPARE(controller->captureState(), QStringLiteral("CaptureFailed"));
+    QTRY_COMPARE(controller->displays()->captureState(), QStringLiteral("CaptureFailed"));
     viewers.links.last()->connectMedia();
     QTRY_VERIFY(viewers.texts().contains(QStringLiteral("VIEW ONLY")));
     const QStringList texts = viewers.texts();
@@ -217,7 +224,7 @@ void TestViewerView::chatPanel()
     typeText(viewers.window(), QStringLiteral("Hello"));
     QTest::keyClick(viewers.window(), Qt::Key_Return, Qt::ShiftModifier);
     typeText(viewers.window(), QStringLiteral("there"));
-    QCOMPARE(controller->chatDraft(), QStringLiteral("Hello\nthere"));
+    QCOMPARE(controller->chat()->draft(), QStringLiteral("Hello\nthere"));
     QTest::keyClick(viewers.window(), Qt::Key_Return);
     QTRY_COMPARE(link->sentChats, QStringList{QStringLiteral("Hello\nthere")});
     QCOMPARE(field->property("text").toString(), QString());
@@ -248,8 +255,8 @@ void TestViewerView::keyboardGoesToTheRemoteMachine()
     QTRY_COMPARE(viewers.links.count(), 1);
     FakeViewingLink *link = viewers.links.last();
     link->connectMedia();
-    controller->toggleControl();
-    QVERIFY(controller->controlActive());
+    controller->control()->toggle();
+    QVERIFY(controller->control()->active());
 
     QTest::keyClick(viewers.window(), Qt::Key_A, Qt::NoModifier);
     QTRY_COMPARE(link->sentInput.size(), 2);
@@ -266,7 +273,7 @@ void TestViewerView::keyboardGoesToTheRemoteMachine()
 
     const qsizetype sent = link->sentInput.size();
     QTest::keyClick(viewers.window(), Qt::Key_Escape);
-    QVERIFY(!controller->controlActive());
+    QVERIFY(!controller->control()->active());
     QCOMPARE(link->sentInput.size(), sent);
     QTest::keyClick(viewers.window(), Qt::Key_B);
     QCOMPARE(link->sentInput.size(), sent);
@@ -301,7 +308,7 @@ void TestViewerView::newestViewerWins()
     ViewerController *first = viewers.open();
     QPointer<QQuickWindow> firstWindow = viewers.window();
     QTRY_COMPARE(viewers.service.ticketRequests(), 1);
-    QTRY_VERIFY(!first->session()->currentSessionId().isEmpty());
+    QTRY_VERIFY(!first->session()->sessionController()->currentSessionId().isEmpty());
     ViewerController *second = viewers.open();
     QVERIFY(second != first);
     QCOMPARE(viewers.windows->count(), 2); // vm-2's and the newest of vm-1

@@ -8,13 +8,20 @@
 #include "areas/viewing/webrtc_agent_media.h"
 #include "core/sim_server.h"
 #include "errors.h"
+#include "fleet_model.h"
 #include "gst_support.h"
 #include "hub_connection.h"
+#include "live_tile_controller.h"
+#include "open_sessions.h"
 #include "session_controller.h"
 #include "sim_client.h"
 #include "core/sim_server.h"
 #include "areas/viewing/synthetic_desktop.h"
 #include "task_wait.h"
+#include "viewer_controller.h"
+#include "viewer_displays.h"
+#include "viewer_session.h"
+#include "areas/viewing/viewing_agents.h"
 #include "viewing_api.h"
 #include "viewing_rules.h"
 #include "webrtc_session_link.h"
@@ -45,8 +52,14 @@ private slots:
     void aSessionCarriesVideoInputChatCallsAndQuality();
     void theServiceEndingTheSessionNeedsNoStop();
     void allDisplaysArriveWholeInTheirColours();
+    void noSessionIsLeftOpen_data();
+    void noSessionIsLeftOpen();
 
 private:
+    // The sessions the service holds open on a workstation, asked with a session of its own
+    // (the console's may have signed out).
+    QStringList openSessionsOf(const QString &vmId);
+
     QString vmIdOf(const QString &code);
     QJsonObject inspect(const QString &sessionId);
     QJsonArray auditEvents(const QString &type);
@@ -54,6 +67,7 @@ private:
     std::unique_ptr<sim::SimServer> m_server;
     std::unique_ptr<SimClient> m_client;
     std::unique_ptr<ApiClient> m_api;
+    QString m_checkToken; // a session of its own, for openSessionsOf()
 };
 
 void TestViewingEndToEnd::initTestCase()
@@ -91,6 +105,7 @@ void TestViewingEndToEnd::init()
 
 void TestViewingEndToEnd::cleanup()
 {
+    m_checkToken.clear();
     WebRtcSessionLink::setHubFactory({});
     m_api.reset();
     m_client.reset();
@@ -300,6 +315,106 @@ void TestViewingEndToEnd::allDisplaysArriveWholeInTheirColours()
     frame.unmap();
     controller.stop(QString(viewing::stopExplicit));
     link.close();
+
+QStringList TestViewingEndToEnd::openSessionsOf(const QString &vmId)
+{
+    if (m_checkToken.isEmpty()) {
+        const SimReply login =
+            m_client->post("/api/auth/login", {{"email", "avery.stone@northwind.example"},
+                                               {"password", "SuperDemo-1"}});
+        m_checkToken = login.json.value("accessToken").toString();
+    }
+    const SimReply list =
+        m_client->get("/api/vms/" + vmId + "/viewing-sessions", bearer(m_checkToken));
+    if (list.status != 200)
+        return {QStringLiteral("(the list failed: %1)").arg(list.status)};
+    QStringList ids;
+    for (const QJsonValue &session : list.array)
+        ids.append(session.toObject().value("viewingSessionId").toString());
+    return ids;
+}
+
+// Every session the console opens ends on the service when it is replaced (another display,
+// a reconnect), when its window closes, at sign-out and at quit; a live tile's too.
+void TestViewingEndToEnd::noSessionIsLeftOpen_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const char *path :
+         {"another display", "reconnect", "window closes", "exit", "sign-out", "quit"})
+        QTest::newRow(path) << QString::fromLatin1(path);
+}
+
+void TestViewingEndToEnd::noSessionIsLeftOpen()
+{
+    QFETCH(QString, path);
+    const QString vmId = vmIdOf(QStringLiteral("VM-0042")); // two displays
+    const QString tileVmId = vmIdOf(QStringLiteral("VM-0041"));
+    QVERIFY(!vmId.isEmpty() && !tileVmId.isEmpty());
+
+    // The viewer reads the workstation's displays from the fleet.
+    FleetModel fleet(m_api.get());
+    testsupport::waitFor(fleet.load());
+    auto viewer = std::make_unique<ViewerController>();
+    viewer->setApiClient(m_api.get());
+    viewer->setFleet(&fleet);
+    QSignalSpy closeRequested(viewer.get(), &ViewerController::closeRequested);
+    viewer->start(vmId, QStringLiteral("VM-0042"));
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->session()->authorized(), 10000);
+    const QString first = viewer->session()->sessionController()->currentSessionId();
+    QCOMPARE(openSessionsOf(vmId), QStringList{first});
+
+    auto tile = std::make_unique<LiveTileController>();
+    tile->setApiClient(m_api.get());
+    tile->setVmId(tileVmId);
+    tile->setVmStatus(QStringLiteral("connected"));
+    tile->startViewing();
+    QTRY_COMPARE_WITH_TIMEOUT(openSessionsOf(tileVmId).size(), 1, 10000);
+
+    if (path == u"another display" || path == u"reconnect") {
+        if (path == u"another display") {
+            QVERIFY(viewer->displays()->displayChoice());
+            viewer->displays()->chooseDisplay(
+                viewer->displays()->displays().last().toMap().value("id").toString());
+        } else {
+            viewer->session()->reconnect();
+        }
+        SessionController *tickets = viewer->session()->sessionController();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            viewer->session()->authorized() && tickets->currentSessionId() != first, 10000);
+        // The new session alone stays open.
+        QTRY_COMPARE_WITH_TIMEOUT(openSessionsOf(vmId), QStringList{tickets->currentSessionId()},
+                                  10000);
+        viewer->windowClosing();
+        tile->stopViewing();
+    } else if (path == u"window closes") {
+        viewer.reset(); // a window that goes away without telling
+        tile.reset();
+    } else if (path == u"exit") {
+        viewer->exitStream();
+        QCOMPARE(closeRequested.count(), 1);
+        tile->stopViewing();
+    } else {
+        // Sign-out and quit end every live view first and wait for their stops.
+        testsupport::waitFor(viewing::OpenSessions::instance()->endAll(std::chrono::seconds(5)));
+        QCOMPARE(closeRequested.count(), 1);
+        QVERIFY(!tile->watching());
+        QCOMPARE(viewing::OpenSessions::instance()->pending(), 0);
+        if (path == u"sign-out") {
+            RequestOptions post;
+            post.method = QByteArrayLiteral("POST");
+            const ApiResponse logout =
+                testsupport::waitFor(m_api->apiFetch(QStringLiteral("/api/auth/logout"), post));
+            QVERIFY(logout.ok());
+        }
+        // Already gone, without waiting for anything more.
+        QCOMPARE(openSessionsOf(vmId), QStringList());
+        QCOMPARE(openSessionsOf(tileVmId), QStringList());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(openSessionsOf(vmId), QStringList(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(openSessionsOf(tileVmId), QStringList(), 5000);
+    viewer.reset();
+    tile.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(viewing::OpenSessions::instance()->pending(), 0, 5000);
 }
 
 QTEST_GUILESS_MAIN(TestViewingEndToEnd)

@@ -470,27 +470,25 @@ void TestViewingRules::bitrateAndLoss()
 void TestViewingRules::warning_data()
 {
     QTest::addColumn<bool>("connected");
-    QTest::addColumn<std::optional<QString>>("captureState");
+    QTest::addColumn<QString>("captureLabel"); // the fleet's label of the capture state
     QTest::addColumn<bool>("frozen");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("fine") << true << std::optional<QString>() << false << QString();
-    QTest::newRow("frozen") << true << std::optional<QString>() << true
-                            << "No new frames — feed may be frozen";
+    QTest::newRow("fine") << true << QString() << false << QString();
+    QTest::newRow("frozen") << true << QString() << true << "No new frames — feed may be frozen";
     QTest::newRow("capture label wins")
-        << true << std::optional<QString>("PausedLocked") << true << "Paused — screen locked";
-    QTest::newRow("state without label") << true << std::optional<QString>("Capturing") << true
-                                         << "No new frames — feed may be frozen";
-    QTest::newRow("not connected")
-        << false << std::optional<QString>("CaptureFailed") << true << QString();
+        << true << "Paused — screen locked" << true << "Paused — screen locked";
+    QTest::newRow("state without label")
+        << true << QString() << true << "No new frames — feed may be frozen";
+    QTest::newRow("not connected") << false << "Capture failed" << true << QString();
 }
 
 void TestViewingRules::warning()
 {
     QFETCH(bool, connected);
-    QFETCH(std::optional<QString>, captureState);
+    QFETCH(QString, captureLabel);
     QFETCH(bool, frozen);
-    QTEST(warningLine(connected, captureState, frozen), "expected");
+    QTEST(warningLine(connected, captureLabel, frozen), "expected");
 }
 
 void TestViewingRules::pointer_data()

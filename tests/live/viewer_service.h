@@ -2,6 +2,7 @@
 
 #include "api_client.h"
 #include "fake_http_server.h"
+#include "fleet_model.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,8 @@
 #include <memory>
 
 // The service calls of a viewer, answered by a fake server: stream tickets for the workstation
-// "vm-1" (sessions "s-1", "s-2"… in order), stops, events, quality changes and the VM records.
+// "vm-1" (sessions "s-1", "s-2"… in order), stops, events and quality changes; and the fleet
+// holding the workstation's record.
 namespace viewerfixture {
 
 struct Permissions
@@ -55,9 +57,9 @@ inline QJsonObject display(const QString &id, int index, const QString &name, in
             {QStringLiteral("height"), height}};
 }
 
-// One page with the workstation's record.
-inline CannedResponse vmPage(const QJsonArray &displays, const QJsonValue &captureState = {},
-                             const QString &sourceResolution = QStringLiteral("1920 x 1080"))
+// The workstation's record as the service sends it.
+inline QJsonObject vmRecord(const QJsonArray &displays, const QJsonValue &captureState = {},
+                            const QString &sourceResolution = QStringLiteral("1920 x 1080"))
 {
     QJsonObject record{{QStringLiteral("id"), QStringLiteral("vm-1")},
                        {QStringLiteral("name"), QStringLiteral("PC-ALPHA")},
@@ -67,10 +69,7 @@ inline CannedResponse vmPage(const QJsonArray &displays, const QJsonValue &captu
                        {QStringLiteral("sourceResolution"), sourceResolution},
                        {QStringLiteral("captureState"),
                         captureState.isUndefined() ? QJsonValue(QJsonValue::Null) : captureState}};
-    const QJsonObject page{{QStringLiteral("items"), QJsonArray{record}},
-                           {QStringLiteral("totalCount"), 1},
-                           {QStringLiteral("pageSize"), 200}};
-    return CannedResponse::json(200, compact(page));
+    return record;
 }
 
 inline QJsonArray twoDisplays()
@@ -83,6 +82,8 @@ struct Service
 {
     FakeHttpServer server;
     std::unique_ptr<ApiClient> api;
+    // The fleet the viewer reads its workstation's details from; nobody loads it here.
+    std::unique_ptr<FleetModel> fleet;
 
     // Sessions s-1…s-n in order, the last one repeating.
     explicit Service(int sessions = 3, Permissions permissions = {})
@@ -94,13 +95,17 @@ struct Service
         for (int n = 1; n <= sessions; ++n)
             tickets.append(ticket(QStringLiteral("s-%1").arg(n), permissions));
         server.script("/api/vms/vm-1/stream-ticket", tickets);
-        server.setResponse("/api/vms", vmPage(twoDisplays()));
+        fleet = std::make_unique<FleetModel>(api.get());
+        setVm(vmRecord(twoDisplays()));
         for (int n = 1; n <= sessions; ++n) {
             const QByteArray base = "/api/viewing-sessions/s-" + QByteArray::number(n);
             server.setResponse(base + "/stop", CannedResponse::json(204, {}));
             server.setResponse(base + "/events", CannedResponse::json(204, {}));
         }
     }
+
+    // The fleet's record of the workstation, as a load would replace it.
+    void setVm(const QJsonObject &record) { fleet->setEntries({FleetEntry::fromRecord(record)}); }
 
     QJsonObject bodyOf(const RecordedRequest &request) const
     {

@@ -400,19 +400,3 @@ QCoro::Task<> ApiClient::runRenewal(std::shared_ptr<Renewal> renewal)
     for (const std::coroutine_handle<> waiter : waiters)
         waiter.resume();
 }
-
-void ApiClient::sendViewingSessionStop(QString sessionId, QString reason)
-{
-    const RequestOptions options = RequestOptions::json(
-        QByteArrayLiteral("POST"), QJsonObject{{QStringLiteral("reason"), reason}});
-    QNetworkRequest request;
-    try {
-        request = buildRequest(
-            QStringLiteral("/api/viewing-sessions/") + sessionId + QStringLiteral("/stop"), options,
-            {.clientHeader = false, .cookies = false, .bearer = BearerToken::Administrator});
-    } catch (const UserError &) {
-        return; // an id that leads elsewhere: nothing is sent
-    }
-    QNetworkReply *reply = m_network->sendCustomRequest(request, options.method, *options.body);
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-}

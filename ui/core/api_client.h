@@ -126,10 +126,6 @@ public:
     // without a Content-Type gets application/json unless it is multipart.
     QCoro::Task<ApiResponse> send(QString path, RequestOptions options, RequestTraits traits);
 
-    // Tells the service that a viewing session ends, when its viewer closes. The request
-    // outlives the caller; its outcome and failures are ignored.
-    void sendViewingSessionStop(QString sessionId, QString reason = QStringLiteral("Closed"));
-
 signals:
     void accessTokenChanged();
     void employeeTokenChanged();

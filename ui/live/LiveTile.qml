@@ -257,7 +257,7 @@ Rectangle {
             RowLayout {
                 objectName: "tileConnecting"
                 anchors.centerIn: parent
-                visible: tile.watching && tile.mediaState === "connecting"
+                visible: tile.watching && tile.mediaState === LiveMedia.Connecting
                 spacing: 8
                 LoadingIndicator {
                     size: 16
@@ -274,7 +274,7 @@ Rectangle {
             ColumnLayout {
                 objectName: "tileFailed"
                 anchors.centerIn: parent
-                visible: tile.watching && tile.mediaState === "failed"
+                visible: tile.watching && tile.mediaState === LiveMedia.Failed
                 spacing: 8
                 Label {
                     Layout.alignment: Qt.AlignHCenter

@@ -8,7 +8,7 @@ Rectangle {
     id: root
 
     required property ViewerController controller
-    readonly property string callState: controller.callState
+    readonly property int callState: controller.call.state
 
     implicitWidth: column.implicitWidth + 20
     implicitHeight: column.implicitHeight + 16
@@ -27,26 +27,26 @@ Rectangle {
 
             Button {
                 objectName: "viewerCallStart"
-                visible: root.callState === "idle"
+                visible: root.callState === ViewerCall.Idle
                 iconName: "call"
                 text: "Voice call"
                 compact: true
-                enabled: root.controller.connected
+                enabled: root.controller.session.connected
                 Accessible.name: "Start voice call"
-                onClicked: root.controller.startCall()
+                onClicked: root.controller.call.start()
             }
 
             Label {
                 objectName: "viewerCallLabel"
-                visible: root.callState !== "idle"
-                text: root.callState === "ringing" ? "Calling…" : "On call"
+                visible: root.callState !== ViewerCall.Idle
+                text: root.callState === ViewerCall.Ringing ? "Calling…" : "On call"
                 font.weight: Font.DemiBold
-                color: root.callState === "ringing" ? Theme.warning.text : Theme.success.text
+                color: root.callState === ViewerCall.Ringing ? Theme.warning.text : Theme.success.text
             }
 
             StatusBadge {
                 objectName: "viewerEmployeeMuted"
-                visible: root.callState === "connected" && root.controller.employeeMuted
+                visible: root.callState === ViewerCall.Connected && root.controller.call.employeeMuted
                 tone: "warning"
                 compact: true
                 text: "Employee muted"
@@ -60,13 +60,13 @@ Rectangle {
 
             Button {
                 objectName: "viewerCallCancel"
-                visible: root.callState === "ringing"
+                visible: root.callState === ViewerCall.Ringing
                 iconName: "call_end"
                 compact: true
                 tone: "quiet"
                 text: ""
                 Accessible.name: "Cancel call"
-                onClicked: root.controller.hangUp()
+                onClicked: root.controller.call.hangUp()
 
                 Tooltip {
                     text: "Cancel call"
@@ -76,12 +76,12 @@ Rectangle {
 
             Button {
                 objectName: "viewerCallHangUp"
-                visible: root.callState === "connected"
+                visible: root.callState === ViewerCall.Connected
                 iconName: "call_end"
                 tone: "danger"
                 compact: true
                 text: "Hang up"
-                onClicked: root.controller.hangUp()
+                onClicked: root.controller.call.hangUp()
             }
         }
 
@@ -89,7 +89,7 @@ Rectangle {
             objectName: "viewerCallStatus"
             Layout.maximumWidth: 260
             visible: text.length > 0
-            text: root.controller.callStatus
+            text: root.controller.call.status
             wrapMode: Text.Wrap
             font.pixelSize: Theme.fontSizeSmall
             color: Theme.textMuted

@@ -10,7 +10,7 @@ Item {
     id: root
 
     required property ViewerController controller
-    readonly property bool open: controller.chatOpen
+    readonly property bool open: controller.chat.open
 
     implicitWidth: open ? 340 : closedButton.implicitWidth
     implicitHeight: open ? 420 : closedButton.implicitHeight
@@ -23,12 +23,12 @@ Item {
         visible: !root.open
         iconName: "chat"
         text: "Chat"
-        Accessible.name: root.controller.chatButtonLabel
-        onClicked: root.controller.chatOpen = true
+        Accessible.name: root.controller.chat.buttonLabel
+        onClicked: root.controller.chat.open = true
 
         Rectangle {
             objectName: "viewerChatUnread"
-            visible: root.controller.unreadCount > 0
+            visible: root.controller.chat.unreadCount > 0
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.rightMargin: -6
@@ -41,7 +41,7 @@ Item {
             Text {
                 id: unread
                 anchors.centerIn: parent
-                text: root.controller.unreadCount
+                text: root.controller.chat.unreadCount
                 color: Theme.danger.onSolid
                 font.family: Theme.fontFamily
                 font.pixelSize: 10
@@ -51,7 +51,7 @@ Item {
         }
 
         Tooltip {
-            text: root.controller.chatButtonLabel
+            text: root.controller.chat.buttonLabel
             visible: closedButton.hovered
         }
     }
@@ -83,7 +83,7 @@ Item {
                     objectName: "viewerChatClose"
                     iconName: "close"
                     label: "Close chat"
-                    onClicked: root.controller.chatOpen = false
+                    onClicked: root.controller.chat.open = false
                 }
             }
 
@@ -94,14 +94,15 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 spacing: 6
-                model: root.controller.chatMessages
+                model: root.controller.chat.messages
                 onCountChanged: Qt.callLater(positionViewAtEnd)
                 T.ScrollBar.vertical: ScrollBar {}
 
                 delegate: Item {
                     id: bubbleRow
-                    required property var modelData
-                    readonly property bool mine: modelData.from === "operator"
+                    required property string from
+                    required property string text
+                    readonly property bool mine: from === "operator"
                     width: messages.width
                     height: bubble.height
 
@@ -123,7 +124,7 @@ Item {
                             anchors.margins: 6
                             anchors.leftMargin: 10
                             anchors.rightMargin: 10
-                            text: bubbleRow.modelData.text
+                            text: bubbleRow.text
                             wrapMode: Text.Wrap
                             elide: Text.ElideNone
                             color: bubbleRow.mine ? Theme.primary.onSolid : Theme.text
@@ -150,7 +151,7 @@ Item {
                 objectName: "viewerChatError"
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: root.controller.chatError
+                text: root.controller.chat.error
                 wrapMode: Text.Wrap
                 color: Theme.danger.text
                 font.pixelSize: Theme.fontSizeSmall
@@ -174,22 +175,22 @@ Item {
                         anchors.fill: parent
                         padding: 8
                         wrapMode: TextEdit.Wrap
-                        enabled: root.controller.connected
+                        enabled: root.controller.session.connected
                         placeholderText: enabled ? "Type a message…" : "Waiting for the stream…"
                         placeholderTextColor: Theme.textSubtle
                         color: Theme.text
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.fontSizeBody
                         selectByMouse: true
-                        text: root.controller.chatDraft
+                        text: root.controller.chat.draft
                         Accessible.name: "Message to employee"
-                        onTextChanged: root.controller.chatDraft = text
+                        onTextChanged: root.controller.chat.draft = text
                         // Enter sends; Shift+Enter starts a new line.
                         Keys.onPressed: event => {
                             if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                                     && !(event.modifiers & Qt.ShiftModifier)) {
                                 event.accepted = true
-                                root.controller.sendChat()
+                                root.controller.chat.send()
                             }
                         }
                     }
@@ -200,8 +201,8 @@ Item {
                     iconName: "send"
                     label: "Send message"
                     tone: "primary"
-                    enabled: root.controller.canSendChat
-                    onClicked: root.controller.sendChat()
+                    enabled: root.controller.chat.canSend
+                    onClicked: root.controller.chat.send()
                 }
             }
         }

@@ -106,22 +106,22 @@ Rectangle {
             objectName: "viewerQuality"
             compact: true
             iconName: "high_quality"
-            text: root.controller.appliedQualityText.length > 0
-                  ? root.controller.quality + " · " + root.controller.appliedQualityText
-                  : root.controller.quality
+            text: root.controller.session.appliedQualityText.length > 0
+                  ? root.controller.session.quality + " · " + root.controller.session.appliedQualityText
+                  : root.controller.session.quality
             onClicked: qualityMenu.opened ? qualityMenu.close() : qualityMenu.open()
 
             ErrorBubble {
                 objectName: "viewerQualityError"
-                text: root.controller.qualityError
+                text: root.controller.session.qualityError
             }
             ViewerMenu {
                 id: qualityMenu
                 objectName: "viewerQualityMenu"
-                entries: root.controller.qualityModes.map(mode => ({
-                    value: mode, text: mode, chosen: mode === root.controller.quality
+                entries: root.controller.session.qualityModes.map(mode => ({
+                    value: mode, text: mode, chosen: mode === root.controller.session.quality
                 }))
-                onPicked: value => root.controller.chooseQuality(value)
+                onPicked: value => root.controller.session.chooseQuality(value)
             }
         }
 
@@ -129,9 +129,9 @@ Rectangle {
         Button {
             objectName: "viewerFit"
             compact: true
-            iconName: root.controller.fitMode === "fit" ? "fit_screen" : "aspect_ratio"
-            text: root.controller.fitText
-            onClicked: root.controller.toggleFit()
+            iconName: root.controller.chrome.fit === ViewerChrome.Window ? "fit_screen" : "aspect_ratio"
+            text: root.controller.chrome.fitText
+            onClicked: root.controller.chrome.toggleFit()
 
             Hint { text: "Toggle fit-to-screen / native 1:1" }
         }
@@ -139,19 +139,19 @@ Rectangle {
         // 4. Display, when there is a choice.
         Button {
             objectName: "viewerDisplay"
-            visible: root.controller.displayChoice
+            visible: root.controller.displays.displayChoice
             compact: true
             iconName: "desktop_windows"
-            text: root.controller.displayButtonText
+            text: root.controller.displays.displayButtonText
             onClicked: displayMenu.opened ? displayMenu.close() : displayMenu.open()
 
             ViewerMenu {
                 id: displayMenu
                 objectName: "viewerDisplayMenu"
-                entries: root.controller.displayMenu.map(display => ({
+                entries: root.controller.displays.displayMenu.map(display => ({
                     value: display.id, text: display.text, chosen: display.chosen
                 }))
-                onPicked: value => root.controller.chooseDisplay(value)
+                onPicked: value => root.controller.displays.chooseDisplay(value)
             }
         }
 
@@ -160,47 +160,47 @@ Rectangle {
             objectName: "viewerReconnect"
             iconName: "refresh"
             label: "Reconnect"
-            onClicked: root.controller.reconnect()
+            onClicked: root.controller.session.reconnect()
         }
 
         // 6. Remote control.
         Button {
             objectName: "viewerControl"
-            visible: root.controller.remoteControlPermitted
+            visible: root.controller.session.remoteControlPermitted
             compact: true
-            tone: root.controller.controlActive ? "primary" : "quiet"
+            tone: root.controller.control.active ? "primary" : "quiet"
             iconName: "mouse"
-            text: root.controller.controlText
-            enabled: root.controller.controlEnabled || root.controller.controlActive
-            onClicked: root.controller.toggleControl()
+            text: root.controller.control.text
+            enabled: root.controller.control.enabled || root.controller.control.active
+            onClicked: root.controller.control.toggle()
 
-            Hint { text: root.controller.controlHint }
+            Hint { text: root.controller.control.hint }
         }
 
         // 7. Talk.
         Button {
             objectName: "viewerTalk"
-            visible: root.controller.talkAvailable
+            visible: root.controller.talk.available
             compact: true
-            tone: root.controller.talking ? "primary" : "quiet"
-            iconName: root.controller.talking ? "mic" : "mic_none"
-            text: root.controller.talkText
-            enabled: root.controller.connected
-            onClicked: root.controller.toggleTalk()
+            tone: root.controller.talk.talking ? "primary" : "quiet"
+            iconName: root.controller.talk.talking ? "mic" : "mic_none"
+            text: root.controller.talk.text
+            enabled: root.controller.session.connected
+            onClicked: root.controller.talk.toggle()
 
-            Hint { text: root.controller.talkHint }
+            Hint { text: root.controller.talk.hint }
             ErrorBubble {
                 objectName: "viewerMicError"
-                text: root.controller.micError
+                text: root.controller.talk.micError
             }
         }
 
         // 8. Full screen.
         IconButton {
             objectName: "viewerFullScreen"
-            iconName: root.controller.fullScreen ? "fullscreen_exit" : "fullscreen"
+            iconName: root.controller.chrome.fullScreen ? "fullscreen_exit" : "fullscreen"
             label: "Full screen"
-            onClicked: root.controller.toggleFullScreen()
+            onClicked: root.controller.chrome.toggleFullScreen()
         }
 
         // 9. The technical overlay.
@@ -208,8 +208,8 @@ Rectangle {
             objectName: "viewerOverlaySwitch"
             iconName: "query_stats"
             label: "Toggle technical overlay"
-            tone: root.controller.overlayShown ? "primary" : "neutral"
-            onClicked: root.controller.toggleOverlay()
+            tone: root.controller.chrome.overlayShown ? "primary" : "neutral"
+            onClicked: root.controller.chrome.toggleOverlay()
         }
 
         // 10. The connection.
@@ -224,12 +224,12 @@ Rectangle {
                 width: 8
                 height: 8
                 radius: 4
-                color: root.controller.authorized ? Theme.success.solid : Theme.textSubtle
+                color: root.controller.session.authorized ? Theme.success.solid : Theme.textSubtle
             }
             Label {
                 objectName: "viewerConnection"
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.controller.connectionText
+                text: root.controller.session.connectionText
                 font.pixelSize: Theme.fontSizeSmall
                 color: Theme.textMuted
             }

@@ -10,7 +10,7 @@ Item {
     id: root
 
     required property ViewerController controller
-    readonly property string stage: controller.stage
+    readonly property int stage: controller.session.stage
     readonly property size videoSize: Qt.size(video.sourceRect.width, video.sourceRect.height)
 
     clip: true
@@ -18,17 +18,17 @@ Item {
     VideoOutput {
         id: video
         objectName: "viewerVideo"
-        readonly property bool oneToOne: root.controller.fitMode === "native"
+        readonly property bool oneToOne: root.controller.chrome.fit === ViewerChrome.Native
                                        && root.videoSize.width > 0 && root.videoSize.height > 0
         anchors.centerIn: parent
         width: oneToOne ? root.videoSize.width : root.width
         height: oneToOne ? root.videoSize.height : root.height
         fillMode: VideoOutput.PreserveAspectFit
-        visible: root.stage === "video"
+        visible: root.stage === ViewerSession.Video
     }
 
     Binding {
-        target: root.controller
+        target: root.controller.session
         property: "videoSink"
         value: video.videoSink
     }
@@ -39,7 +39,7 @@ Item {
         id: pointer
         objectName: "viewerPointer"
         anchors.fill: parent
-        enabled: root.controller.controlActive && root.stage === "video"
+        enabled: root.controller.control.active && root.stage === ViewerSession.Video
         hoverEnabled: enabled
         acceptedButtons: Qt.AllButtons
         preventStealing: true
@@ -54,17 +54,17 @@ Item {
             return 0
         }
 
-        onPositionChanged: mouse => root.controller.pointerMoved(box(), root.videoSize,
+        onPositionChanged: mouse => root.controller.control.pointerMoved(box(), root.videoSize,
                                                                  Qt.point(mouse.x, mouse.y))
-        onPressed: mouse => root.controller.pointerButton(true, box(), root.videoSize,
+        onPressed: mouse => root.controller.control.pointerButton(true, box(), root.videoSize,
                                                           Qt.point(mouse.x, mouse.y),
                                                           buttonNumber(mouse.button))
-        onReleased: mouse => root.controller.pointerButton(false, box(), root.videoSize,
+        onReleased: mouse => root.controller.control.pointerButton(false, box(), root.videoSize,
                                                            Qt.point(mouse.x, mouse.y),
                                                            buttonNumber(mouse.button))
         onWheel: wheel => {
             wheel.accepted = true
-            root.controller.wheelTurned(Qt.point(wheel.angleDelta.x, wheel.angleDelta.y))
+            root.controller.control.wheelTurned(Qt.point(wheel.angleDelta.x, wheel.angleDelta.y))
         }
     }
 
@@ -75,18 +75,18 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 460)
         spacing: Theme.spacingMd
-        visible: root.stage !== "video"
+        visible: root.stage !== ViewerSession.Video
 
         LoadingIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.stage === "requesting" || root.stage === "negotiating"
+            visible: root.stage === ViewerSession.Requesting || root.stage === ViewerSession.Negotiating
             size: 32
             color: "#93c5fd"
         }
         Icon {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.stage === "denied" || root.stage === "failed"
-            name: root.stage === "denied" ? "lock" : "error_outline"
+            visible: root.stage === ViewerSession.Denied || root.stage === ViewerSession.Failed
+            name: root.stage === ViewerSession.Denied ? "lock" : "error_outline"
             size: 36
             color: "#fca5a5"
         }
@@ -100,10 +100,10 @@ Item {
             font.weight: Font.DemiBold
             text: {
                 switch (root.stage) {
-                case "requesting": return "Requesting stream authorization…"
-                case "denied": return "Not authorized"
-                case "failed": return "Connection failed"
-                case "negotiating": return "Negotiating connection to agent…"
+                case ViewerSession.Requesting: return "Requesting stream authorization…"
+                case ViewerSession.Denied: return "Not authorized"
+                case ViewerSession.Failed: return "Connection failed"
+                case ViewerSession.Negotiating: return "Negotiating connection to agent…"
                 }
                 return ""
             }
@@ -115,16 +115,16 @@ Item {
             wrapMode: Text.Wrap
             color: "#cbd5e1"
             visible: text.length > 0
-            text: root.stage === "denied" ? root.controller.error
-                  : root.stage === "negotiating" ? "Waiting on the VM's agent to answer." : ""
+            text: root.stage === ViewerSession.Denied ? root.controller.session.error
+                  : root.stage === ViewerSession.Negotiating ? "Waiting on the VM's agent to answer." : ""
         }
         Button {
             objectName: "viewerStageAction"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.stage === "denied" || root.stage === "failed"
+            visible: root.stage === ViewerSession.Denied || root.stage === ViewerSession.Failed
             tone: "primary"
-            text: root.stage === "denied" ? "Retry" : "Reconnect"
-            onClicked: root.controller.retry()
+            text: root.stage === ViewerSession.Denied ? "Retry" : "Reconnect"
+            onClicked: root.controller.session.retry()
         }
     }
 }

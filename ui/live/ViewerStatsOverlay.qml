@@ -8,9 +8,9 @@ Rectangle {
     id: root
 
     required property ViewerController controller
-    readonly property var stats: controller.statistics
+    readonly property var stats: controller.session.statistics
     readonly property var rows: [
-        { label: "Source resolution", value: controller.sourceResolution },
+        { label: "Source resolution", value: controller.displays.sourceResolution },
         { label: "Rendered resolution", value: stats.renderedResolution },
         { label: "FPS", value: stats.fps },
         { label: "Bitrate", value: stats.bitrate },
@@ -18,7 +18,7 @@ Rectangle {
         { label: "Jitter", value: stats.jitter },
         { label: "Round-trip time", value: stats.roundTripTime },
         { label: "Codec", value: stats.codec },
-        { label: "Session duration", value: controller.durationText }
+        { label: "Session duration", value: controller.chrome.durationText }
     ]
 
     implicitWidth: grid.implicitWidth + 24

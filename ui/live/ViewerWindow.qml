@@ -17,11 +17,10 @@ Window {
     title: controller.windowTitle
     color: "#05070c"
 
-    Component.onCompleted: controller.captureKeysOf(root)
-    onVisibilityChanged: controller.fullScreen = root.visibility === Window.FullScreen
+    onVisibilityChanged: controller.chrome.fullScreen = root.visibility === Window.FullScreen
 
     Connections {
-        target: root.controller
+        target: root.controller.chrome
         function onFullScreenRequested(enter) {
             root.visibility = enter ? Window.FullScreen : Window.Windowed
         }
@@ -40,9 +39,16 @@ Window {
         anchors.fill: parent
         visible: root.controller.hasVm
 
+        // While remote control is active the keys go to the remote machine.
+        ViewerKeyCapture {
+            objectName: "viewerKeyCapture"
+            anchors.fill: parent
+            control: root.controller.control
+        }
+
         // Any movement over the window brings the control bar back.
         HoverHandler {
-            onPointChanged: root.controller.pointerActivity()
+            onPointChanged: root.controller.chrome.pointerActivity()
         }
 
         ViewerStage {
@@ -57,7 +63,7 @@ Window {
             anchors.top: parent.top
             anchors.margins: Theme.spacingLg
             spacing: Theme.spacingSm
-            visible: root.controller.authorized
+            visible: root.controller.session.authorized
 
             Rectangle {
                 objectName: "viewerLiveBadge"
@@ -83,7 +89,7 @@ Window {
 
                         PulseAnimation {
                             target: liveDot
-                            active: root.controller.connected
+                            active: root.controller.session.connected
                         }
                     }
                     Label {
@@ -102,7 +108,7 @@ Window {
                     Label {
                         objectName: "viewerKind"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.controller.kindText
+                        text: root.controller.session.kindText
                         color: "#e2e8f0"
                         font.pixelSize: Theme.fontSizeSmall
                         font.weight: Font.Medium
@@ -112,7 +118,7 @@ Window {
 
             Rectangle {
                 objectName: "viewerControlBadge"
-                visible: root.controller.controlActive
+                visible: root.controller.control.active
                 width: controlLabel.implicitWidth + 20
                 height: 26
                 radius: 13
@@ -129,7 +135,7 @@ Window {
             }
         }
 
-        // Top centre: the warning line and the unmute offer.
+        // Top centre: the warning line.
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top
@@ -157,24 +163,6 @@ Window {
                     font.weight: Font.DemiBold
                 }
             }
-
-            Button {
-                id: unmute
-                objectName: "viewerUnmute"
-                anchors.horizontalCenter: parent.horizontalCenter
-                visible: root.controller.authorized && root.controller.connected
-                         && root.controller.audioPermitted && root.controller.autoplayBlocked
-                tone: "primary"
-                iconName: "volume_up"
-                text: "Click to unmute"
-                onClicked: root.controller.unmute()
-
-                Tooltip {
-                    text: "Audio is muted — the browser blocked autoplay with sound. Click to "
-                          + "turn on listen (this machine's system audio)."
-                    visible: unmute.hovered
-                }
-            }
         }
 
         // Top right: the technical overlay.
@@ -183,7 +171,7 @@ Window {
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: Theme.spacingLg
-            visible: root.controller.authorized && root.controller.overlayShown
+            visible: root.controller.session.authorized && root.controller.chrome.overlayShown
             controller: root.controller
         }
 
@@ -194,7 +182,7 @@ Window {
             anchors.bottom: parent.bottom
             anchors.margins: Theme.spacingLg
             anchors.bottomMargin: bar.height + 2 * Theme.spacingLg
-            visible: root.controller.callAvailable
+            visible: root.controller.session.callAvailable
             controller: root.controller
         }
 
@@ -206,7 +194,7 @@ Window {
             anchors.margins: Theme.spacingLg
             anchors.bottomMargin: bar.height + 2 * Theme.spacingLg
             height: Math.min(implicitHeight, parent.height - bar.height - 3 * Theme.spacingLg - 56)
-            visible: root.controller.chatAvailable
+            visible: root.controller.session.chatAvailable
             controller: root.controller
         }
 
@@ -219,9 +207,9 @@ Window {
             anchors.bottomMargin: Theme.spacingLg
             maximumWidth: parent.width - 2 * Theme.spacingLg
             controller: root.controller
-            opacity: root.controller.controlBarShown ? 1 : 0
+            opacity: root.controller.chrome.controlBarShown ? 1 : 0
             visible: opacity > 0
-            enabled: root.controller.controlBarShown
+            enabled: root.controller.chrome.controlBarShown
 
             Behavior on opacity {
                 enabled: !Theme.reducedMotion
@@ -234,7 +222,7 @@ Window {
     Rectangle {
         objectName: "viewerStoppedCover"
         anchors.fill: parent
-        visible: root.controller.stoppedCover
+        visible: root.controller.session.stoppedCover
         color: Theme.window
 
         Label {

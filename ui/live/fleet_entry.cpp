@@ -186,6 +186,7 @@ FleetEntry FleetEntry::fromRecord(const QJsonObject &record, fleet::TextPool *te
     const QJsonArray displays = record.value(QLatin1String("displays")).toArray();
     if (!displays.isEmpty())
         e.displays = QJsonDocument(displays).toJson(QJsonDocument::Compact);
+    e.sourceResolution = shared(record.value(QLatin1String("sourceResolution")).toString());
     e.enrollmentState = shared(record.value(QLatin1String("enrollmentState")).toString());
     return e;
 }
@@ -222,6 +223,7 @@ QVariantMap FleetEntry::toVariantMap() const
         {QStringLiteral("hb"), QStringLiteral("—")},
         {QStringLiteral("lastSeen"), lastSeen},
         {QStringLiteral("displays"), displayList()},
+        {QStringLiteral("sourceResolution"), sourceResolution},
         {QStringLiteral("enrollmentState"), enrollmentState},
     };
 }

@@ -59,6 +59,7 @@ struct FleetEntry
     // document keeps room to grow in every part, several times what the text takes. Empty
     // when there are none; displayList() reads them.
     QByteArray displays;
+    QString sourceResolution; // "1920x1080" as the agent reports it; empty when unknown
     QString enrollmentState;
 
     // The display records as a list of maps, for views.

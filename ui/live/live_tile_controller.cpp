@@ -1,16 +1,19 @@
 #include "live_tile_controller.h"
 
 #include "api_client.h"
+#include "fleet_entry.h"
 #include "live_tile_session.h"
-
-#include <QDateTime>
+#include "open_sessions.h"
 
 LiveTileController::LiveTileController(QObject *parent)
     : QObject(parent)
     , m_api(ApiClient::instance())
 {
-    m_statsTimer.setInterval(statsIntervalMs);
-    connect(&m_statsTimer, &QTimer::timeout, this, [this] { sampleStatistics(); });
+    connect(&m_stats, &viewing::StatsSampler::changed, this,
+            &LiveTileController::statisticsChanged);
+    // Sign-out and quit: the session stops while the access token is still held.
+    connect(viewing::OpenSessions::instance(), &viewing::OpenSessions::endAllRequested, this,
+            &LiveTileController::stopViewing);
 }
 
 LiveTileController::~LiveTileController()
@@ -71,21 +74,6 @@ void LiveTileController::setVideoSink(QVideoSink *sink)
     emit videoSinkChanged();
 }
 
-QString LiveTileController::mediaState() const
-{
-    switch (m_media) {
-    case MediaState::Connecting:
-        return QStringLiteral("connecting");
-    case MediaState::Connected:
-        return QStringLiteral("connected");
-    case MediaState::Failed:
-        return QStringLiteral("failed");
-    case MediaState::Idle:
-        break;
-    }
-    return QStringLiteral("idle");
-}
-
 QString LiveTileController::sessionId() const
 {
     return m_session ? m_session->sessionId() : QString();
@@ -109,9 +97,8 @@ QString LiveTileController::qualityHint() const
 
 QString LiveTileController::warningText() const
 {
-    const std::optional<QString> capture =
-        m_captureState.isEmpty() ? std::nullopt : std::optional<QString>(m_captureState);
-    return viewing::warningLine(m_media == MediaState::Connected, capture, m_stats.frozen());
+    return viewing::warningLine(m_media == LiveMedia::State::Connected,
+                                fleet::captureStateLabel(m_captureState), m_stats.frozen());
 }
 
 void LiveTileController::startViewing()
@@ -119,7 +106,7 @@ void LiveTileController::startViewing()
     if (m_watching || m_vmId.isEmpty() || m_vmStatus != u"connected")
         return;
     setWatching(true);
-    setMedia(MediaState::Connecting);
+    setMedia(LiveMedia::State::Connecting);
 
     auto *session = new LiveTileSession(m_api, m_vmId);
     m_session = session;
@@ -128,16 +115,16 @@ void LiveTileController::startViewing()
         emit sessionChanged();
     });
     connect(session, &LiveTileSession::streamArrived, this, [this] {
-        if (m_media == MediaState::Connecting)
-            setMedia(MediaState::Connected);
+        if (m_media == LiveMedia::State::Connecting)
+            setMedia(LiveMedia::State::Connected);
     });
     connect(session, &LiveTileSession::connectionLost, this, [this] {
         // While still connecting the tile keeps waiting.
-        if (m_media == MediaState::Connected)
-            setMedia(MediaState::Failed);
+        if (m_media == LiveMedia::State::Connected)
+            setMedia(LiveMedia::State::Failed);
     });
     connect(session, &LiveTileSession::failed, this,
-            [this](const QString &) { setMedia(MediaState::Failed); });
+            [this](const QString &) { setMedia(LiveMedia::State::Failed); });
     connect(session, &LiveTileSession::sessionEnded, this, [this, session] {
         // The service ended it: nothing is stopped, the tile offers "Start viewing" again.
         session->forgetSession();
@@ -163,7 +150,7 @@ void LiveTileController::endSession()
     disconnect(session, nullptr, this, nullptr);
     session->end();
     m_applied.reset();
-    setMedia(MediaState::Idle);
+    setMedia(LiveMedia::State::Idle);
     emit sessionChanged();
 }
 
@@ -175,39 +162,20 @@ void LiveTileController::setWatching(bool on)
     emit watchingChanged();
 }
 
-void LiveTileController::setMedia(MediaState state)
+void LiveTileController::setMedia(LiveMedia::State state)
 {
     if (m_media == state)
         return;
-    const bool wasConnected = m_media == MediaState::Connected;
+    const bool wasConnected = m_media == LiveMedia::State::Connected;
     m_media = state;
-    if (wasConnected || state == MediaState::Connected) {
+    if (state == LiveMedia::State::Connected) {
         // Each connected period starts from empty statistics; leaving it shows "—" again.
-        ++m_connectedPeriod;
-        m_stats.reset();
-        if (state == MediaState::Connected)
-            m_statsTimer.start();
-        else
-            m_statsTimer.stop();
+        m_stats.start([session = QPointer<LiveTileSession>(m_session)] {
+            return session ? session->readStats() : viewing::noReading();
+        });
+    } else if (wasConnected) {
+        m_stats.stop();
     }
     emit mediaStateChanged();
-    emit statisticsChanged();
-}
-
-QCoro::Task<> LiveTileController::sampleStatistics()
-{
-    if (!m_session || m_media != MediaState::Connected || m_reading)
-        co_return;
-    m_reading = true;
-    const QPointer<LiveTileController> self(this);
-    const quint64 period = m_connectedPeriod;
-    QCoro::Task<std::optional<viewing::LinkStatsReading>> read = m_session->readStats();
-    const std::optional<viewing::LinkStatsReading> reading = co_await std::move(read);
-    if (!self)
-        co_return;
-    m_reading = false;
-    if (!reading || period != m_connectedPeriod)
-        co_return; // a failed read is skipped; a late one belongs to an earlier period
-    m_stats.update(*reading, QDateTime::currentMSecsSinceEpoch());
     emit statisticsChanged();
 }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "viewing_rules.h"
+#include "live_media.h"
+#include "stats_sampler.h"
 #include "viewing_types.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
-#include <QTimer>
 #include <QVideoSink>
-
-#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -40,8 +38,7 @@ class LiveTileController : public QObject
     Q_PROPERTY(QVideoSink *videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
 
     Q_PROPERTY(bool watching READ watching NOTIFY watchingChanged)
-    // "idle", "connecting", "connected" or "failed".
-    Q_PROPERTY(QString mediaState READ mediaState NOTIFY mediaStateChanged)
+    Q_PROPERTY(LiveMedia::State mediaState READ mediaState NOTIFY mediaStateChanged)
     // The session being watched (empty before its ticket and after it ended).
     Q_PROPERTY(QString sessionId READ sessionId NOTIFY sessionChanged)
 
@@ -58,10 +55,6 @@ class LiveTileController : public QObject
     Q_PROPERTY(QString warningText READ warningText NOTIFY statisticsChanged)
 
 public:
-    enum class MediaState { Idle, Connecting, Connected, Failed };
-
-    static constexpr int statsIntervalMs = 1000;
-
     explicit LiveTileController(QObject *parent = nullptr);
     ~LiveTileController() override;
 
@@ -78,8 +71,7 @@ public:
     void setVideoSink(QVideoSink *sink);
 
     bool watching() const { return m_watching; }
-    MediaState media() const { return m_media; }
-    QString mediaState() const;
+    LiveMedia::State mediaState() const { return m_media; }
     QString sessionId() const;
 
     QString qualityText() const;
@@ -88,15 +80,14 @@ public:
     QString bitrate() const { return m_stats.statistics().bitrate; }
     QString latency() const { return m_stats.statistics().roundTripTime; }
     bool frozen() const { return m_stats.frozen(); }
+    // Samples the statistics once a second while the stream is up.
+    viewing::StatsSampler *statsSampler() { return &m_stats; }
     QString warningText() const;
 
     // "Start viewing": opens the view-only session (only while connected).
     Q_INVOKABLE void startViewing();
     // Switches watching off and ends the session ("Try again" does this too).
     Q_INVOKABLE void stopViewing();
-
-    // One statistics pass (the timer calls it every second while connected).
-    QCoro::Task<> sampleStatistics();
 
 signals:
     void vmIdChanged();
@@ -110,7 +101,7 @@ signals:
 
 private:
     void setWatching(bool on);
-    void setMedia(MediaState state);
+    void setMedia(LiveMedia::State state);
     void endSession();
 
     QPointer<ApiClient> m_api;
@@ -119,11 +110,8 @@ private:
     QString m_captureState;
     QPointer<QVideoSink> m_sink;
     bool m_watching = false;
-    MediaState m_media = MediaState::Idle;
+    LiveMedia::State m_media = LiveMedia::State::Idle;
     LiveTileSession *m_session = nullptr; // ends itself after end()
     std::optional<viewing::AppliedQuality> m_applied;
-    viewing::StatsTracker m_stats;
-    QTimer m_statsTimer;
-    quint64 m_connectedPeriod = 0; // bumped on each entry into and exit from `connected`
-    bool m_reading = false;
+    viewing::StatsSampler m_stats;
 };

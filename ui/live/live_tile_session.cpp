@@ -93,15 +93,8 @@ void LiveTileSession::end()
 
 QCoro::Task<> LiveTileSession::sendStop(QString sessionId)
 {
-    if (!m_api)
-        co_return;
-    try {
-        QCoro::Task<> stop =
-            viewing::stopSession(*m_api, sessionId, QString(viewing::stopTileClosed));
-        co_await std::move(stop);
-    } catch (const UserError &) {
-        // A failed stop is not shown; the service ends abandoned sessions itself.
-    }
+    QCoro::Task<> stop = viewing::stopSession(m_api, sessionId, QString(viewing::stopTileClosed));
+    co_await std::move(stop);
 }
 
 QCoro::Task<> LiveTileSession::finish()

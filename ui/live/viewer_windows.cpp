@@ -1,6 +1,7 @@
 #include "viewer_windows.h"
 
 #include "api_client.h"
+#include "fleet_model.h"
 #include "viewer_controller.h"
 
 #include <QEvent>
@@ -24,6 +25,11 @@ ViewerWindows::ViewerWindows(QQmlEngine *engine, QObject *parent)
 void ViewerWindows::setApiClient(ApiClient *api)
 {
     m_api = api;
+}
+
+void ViewerWindows::setFleet(FleetModel *fleet)
+{
+    m_fleet = fleet;
 }
 
 ViewerWindows::~ViewerWindows()
@@ -57,9 +63,15 @@ ViewerController *ViewerWindows::open(const QString &vmId, const QString &vmName
 {
     if (vmId.isEmpty())
         return nullptr;
+    // The newest viewer of a workstation wins: the older one closes, and its session stops.
+    for (ViewerController *older : controllers()) {
+        if (older->vmId() == vmId)
+            close(older);
+    }
     auto *controller = new ViewerController();
     if (m_api)
         controller->setApiClient(m_api);
+    controller->setFleet(m_fleet);
 
     QQmlComponent component(m_engine, viewerSource);
     QObject *object = component.createWithInitialProperties(
@@ -86,7 +98,6 @@ ViewerController *ViewerWindows::open(const QString &vmId, const QString &vmName
 
     window->show();
     emit countChanged();
-    // Announces itself: an older viewer of the same workstation closes now.
     controller->start(vmId, vmName, employee);
     return controller;
 }

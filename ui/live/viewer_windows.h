@@ -6,13 +6,14 @@
 #include <QString>
 
 class ApiClient;
+class FleetModel;
 class QQmlEngine;
 class QQuickWindow;
 class ViewerController;
 
 // The viewer windows of the process: each a top-level window of its own showing one
-// workstation's live view. Opening a second viewer of a workstation closes the first (the
-// viewers announce themselves to each other). Closing a window stops its session.
+// workstation's live view. Opening a second viewer of a workstation closes the first. Closing a
+// window stops its session; sign-out and quit close them all (their sessions stop).
 class ViewerWindows : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ public:
 
     // Tests talk to their own service; the default is the process's API client.
     void setApiClient(ApiClient *api);
+    // The fleet whose records give each viewer its workstation's details.
+    void setFleet(FleetModel *fleet);
 
     // Opens and shows a viewer window of the workstation. `vmName` defaults to "this VM".
     // Nothing happens without an id; answers the window's controller.
@@ -56,5 +59,6 @@ private:
 
     QQmlEngine *m_engine;
     QPointer<ApiClient> m_api;
+    QPointer<FleetModel> m_fleet;
     QList<Viewer> m_viewers;
 };

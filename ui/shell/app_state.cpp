@@ -142,6 +142,11 @@ void AppState::setSsoPageOpener(SignInController::SsoPageOpener opener)
         m_signIn->setSsoPageOpener(m_ssoOpener);
 }
 
+void AppState::setSignOutPreparation(SignOutPreparation prepare)
+{
+    m_prepareSignOut = std::move(prepare);
+}
+
 void AppState::start()
 {
     startRoot();
@@ -464,6 +469,12 @@ QCoro::Task<> AppState::signOutAndWait()
     const QPointer<AppState> self(this);
     m_signingOut = true;
     emit signingOutChanged();
+    if (m_prepareSignOut) {
+        QCoro::Task<> preparing = m_prepareSignOut();
+        co_await std::move(preparing);
+        if (!self)
+            co_return;
+    }
     SessionService &session = m_session;
     co_await session.signOutAdministrator();
     if (!self)

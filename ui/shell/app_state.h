@@ -13,6 +13,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 class SessionService;
 
 // The main window's state: its address (path and query), which root it shows (console,
@@ -92,6 +94,12 @@ public:
     // Where the sign-in screen sends single sign-on; without one it cannot start.
     void setSsoPageOpener(SignInController::SsoPageOpener opener);
 
+    // Work that must finish before the administrator's session ends (the live views stop
+    // their sessions while the access token is still held). Awaited at sign-out, before the
+    // logout request.
+    using SignOutPreparation = std::function<QCoro::Task<>()>;
+    void setSignOutPreparation(SignOutPreparation prepare);
+
     // Shows the start address's root and runs its start (session restore and so on).
     void start();
 
@@ -168,6 +176,7 @@ private:
     EmployeeState m_employeeState = EmployeeState::Loading;
     QVariantMap m_employee;
     SignInController::SsoPageOpener m_ssoOpener;
+    SignOutPreparation m_prepareSignOut;
     // Bumped whenever a root starts or a session ends, so late answers are dropped.
     quint64 m_generation = 0;
     bool m_listening = false;

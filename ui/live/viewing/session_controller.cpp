@@ -11,19 +11,6 @@ namespace {
 const QString ticketFailure = QStringLiteral("Not authorized to view this VM.");
 const QString notStreaming = QStringLiteral("Not streaming yet.");
 
-// Sends a stop and forgets about it: callers never learn whether it arrived.
-QCoro::Task<> stopQuietly(QPointer<ApiClient> api, QString sessionId, QString reason)
-{
-    if (!api)
-        co_return;
-    try {
-        QCoro::Task<> stop = viewing::stopSession(*api, sessionId, reason);
-        co_await std::move(stop);
-    } catch (const UserError &) {
-        // A failed stop is ignored: the service ends abandoned sessions by itself.
-    }
-}
-
 } // namespace
 
 SessionController::SessionController(QString vmId, QObject *parent)
@@ -59,20 +46,28 @@ QCoro::Task<> SessionController::requestTicket(std::optional<QString> displayId,
         emit ticketChanged();
     emit ticketStateChanged();
 
+    const QPointer<ApiClient> client(api());
     std::optional<viewing::StreamTicket> ticket;
     QString failure;
     try {
         QCoro::Task<viewing::StreamTicket> request =
-            viewing::requestTicket(*api(), m_vmId, std::move(displayId), std::move(qualityMode));
+            viewing::requestTicket(*client, m_vmId, std::move(displayId), std::move(qualityMode));
         ticket = co_await std::move(request);
     } catch (const UserError &error) {
         failure = error.message();
     }
-    if (!self || generation != m_requestGeneration)
+    if (!self || generation != m_requestGeneration) {
+        // Nobody will use the session this answer opened: it ends at once.
+        if (ticket)
+            viewing::stopSession(client, ticket->viewingSessionId, QString(viewing::stopClosed));
         co_return;
+    }
 
     if (ticket) {
-        m_currentSessionId = ticket->viewingSessionId;
+        // The session being left ends here; events about leaving it were sent before.
+        const QString left = std::exchange(m_currentSessionId, ticket->viewingSessionId);
+        if (!left.isEmpty() && left != m_currentSessionId)
+            viewing::stopSession(client, left, QString(viewing::stopClosed));
         m_ticket = std::move(ticket);
         m_state = TicketState::Authorized;
         emit ticketChanged();
@@ -88,7 +83,7 @@ void SessionController::stop(const QString &reason)
     if (m_currentSessionId.isEmpty())
         return;
     const QString sessionId = std::exchange(m_currentSessionId, QString());
-    stopQuietly(api(), sessionId, reason);
+    viewing::stopSession(api(), sessionId, reason);
 }
 
 void SessionController::stopOnClose(const QString &reason)
@@ -96,8 +91,7 @@ void SessionController::stopOnClose(const QString &reason)
     if (m_currentSessionId.isEmpty())
         return;
     const QString sessionId = std::exchange(m_currentSessionId, QString());
-    if (ApiClient *client = api())
-        client->sendViewingSessionStop(sessionId, reason);
+    viewing::stopSession(api(), sessionId, reason, viewing::StopDelivery::Detached);
 }
 
 void SessionController::forgetSession()

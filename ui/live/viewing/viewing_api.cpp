@@ -3,6 +3,7 @@
 #include "api_client.h"
 #include "api_response.h"
 #include "errors.h"
+#include "open_sessions.h"
 
 #include <QJsonValue>
 
@@ -43,6 +44,9 @@ QCoro::Task<StreamTicket> requestTicket(ApiClient &api, QString vmId,
                                         std::optional<QString> displayId,
                                         std::optional<QString> qualityMode)
 {
+    // A ticket opens a session on the service: sign-out and quit wait for it, so that its
+    // owner can stop it.
+    const OpenSessions::Work underWay;
     const QJsonObject body{{QStringLiteral("displayId"), textOrNull(displayId)},
                            {QStringLiteral("qualityMode"), textOrNull(qualityMode)}};
     QCoro::Task<ApiResponse> request =
@@ -53,21 +57,30 @@ QCoro::Task<StreamTicket> requestTicket(ApiClient &api, QString vmId,
     co_return StreamTicket::fromJson(jsonObject(response, ticketFailure), ticketFailure);
 }
 
-QCoro::Task<> stopSession(ApiClient &api, QString sessionId, QString reason)
+QCoro::Task<> stopSession(QPointer<ApiClient> api, QString sessionId, QString reason,
+                          StopDelivery delivery)
 {
+    const OpenSessions::Work underWay;
+    if (!api || sessionId.isEmpty())
+        co_return;
     const QJsonObject body{
         {QStringLiteral("reason"), reason.isNull() ? QJsonValue(QJsonValue::Null) : reason}};
-    QCoro::Task<ApiResponse> request =
-        api.apiFetch(sessionPath(sessionId, QStringLiteral("stop")),
-                     RequestOptions::json(QByteArrayLiteral("POST"), body));
-    ApiResponse response;
+    RequestOptions options = RequestOptions::json(QByteArrayLiteral("POST"), body);
+    const QString path = sessionPath(sessionId, QStringLiteral("stop"));
+    bool ok = false;
     try {
-        response = co_await std::move(request);
+        const RequestTraits detached{
+            .clientHeader = false, .cookies = false, .bearer = BearerToken::Administrator};
+        QCoro::Task<ApiResponse> request = delivery == StopDelivery::Detached
+                                               ? api->send(path, std::move(options), detached)
+                                               : api->apiFetch(path, std::move(options));
+        const ApiResponse response = co_await std::move(request);
+        ok = response.ok();
     } catch (const UserError &) {
-        throw UserError(stopFailure);
+        ok = false;
     }
-    if (!response.ok())
-        throw UserError(stopFailure);
+    if (!ok)
+        qCDebug(lcViewing).noquote() << stopFailure << sessionId;
 }
 
 QCoro::Task<> recordSessionEvent(ApiClient &api, QString sessionId, QString eventType,

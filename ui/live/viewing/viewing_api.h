@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -25,9 +26,22 @@ QCoro::Task<StreamTicket> requestTicket(ApiClient &api, QString vmId,
                                         std::optional<QString> displayId,
                                         std::optional<QString> qualityMode);
 
-// POST /api/viewing-sessions/{id}/stop with `reason`. Fails with "Failed to stop viewing
-// session." (callers ignore it).
-QCoro::Task<> stopSession(ApiClient &api, QString sessionId, QString reason);
+// How a stop is sent.
+enum class StopDelivery {
+    // An administrator request (client header, cookies, renewal on 401).
+    Request,
+    // The form that outlives the view that sends it (a window closing): the bearer token when
+    // one is held and the JSON body only; no client header, no cookies, no renewal.
+    Detached,
+};
+
+// POST /api/viewing-sessions/{id}/stop with `reason` (a null text sends null). Every stop of
+// the console goes through here: it is counted in OpenSessions until it has finished, and its
+// failure ("Failed to stop viewing session.") is only logged at debug level, since the service
+// ends abandoned sessions itself. The task may be dropped: the request goes on without its
+// caller as long as the client lives.
+QCoro::Task<> stopSession(QPointer<ApiClient> api, QString sessionId, QString reason,
+                          StopDelivery delivery = StopDelivery::Request);
 
 // POST /api/viewing-sessions/{id}/events. Never throws: a failure is the warning
 // "Failed to log viewing session event" with the type and the service's text (category

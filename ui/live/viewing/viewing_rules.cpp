@@ -1,7 +1,6 @@
 #include "viewing_rules.h"
 
 #include "api_response.h"
-#include "fleet_entry.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -348,15 +347,12 @@ QString formatPacketLoss(qint64 lost, qint64 received)
            QLatin1Char('%');
 }
 
-QString warningLine(bool connected, const std::optional<QString> &captureState, bool frozen)
+QString warningLine(bool connected, const QString &captureLabel, bool frozen)
 {
     if (!connected)
         return {};
-    if (captureState) {
-        const QString label = fleet::captureStateLabel(*captureState);
-        if (!label.isEmpty())
-            return label;
-    }
+    if (!captureLabel.isEmpty())
+        return captureLabel;
     return frozen ? frozenText : QString();
 }
 

@@ -128,9 +128,10 @@ QString formatBitrate(double bitsPerSecond);
 // "0.0%" when both are 0.
 QString formatPacketLoss(qint64 lost, qint64 received);
 
-// The warning line of a connected view: the capture state's label when it has one, else
-// "No new frames — feed may be frozen" when frozen, else empty.
-QString warningLine(bool connected, const std::optional<QString> &captureState, bool frozen);
+// The warning line of a connected view: the label of the workstation's capture state when it
+// has one (the fleet's text, "Paused — screen locked"…), else "No new frames — feed may be
+// frozen" when frozen, else empty.
+QString warningLine(bool connected, const QString &captureLabel, bool frozen);
 
 // --- remote control -------------------------------------------------------------------------
 

@@ -1,0 +1,57 @@
+#include "stats_sampler.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace viewing {
+
+StatsSampler::StatsSampler(QObject *parent)
+    : QObject(parent)
+    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    m_timer.setInterval(std::chrono::seconds(1));
+    connect(&m_timer, &QTimer::timeout, this, [this] { sample(); });
+}
+
+void StatsSampler::start(Reader reader)
+{
+    ++m_period;
+    m_reading = false;
+    m_reader = std::move(reader);
+    m_tracker.reset();
+    if (m_reader)
+        m_timer.start();
+    else
+        m_timer.stop();
+    emit changed();
+}
+
+void StatsSampler::stop()
+{
+    start({});
+}
+
+QCoro::Task<> StatsSampler::sample()
+{
+    if (!m_reader || m_reading)
+        co_return;
+    const QPointer<StatsSampler> self(this);
+    const quint64 period = m_period;
+    m_reading = true;
+    QCoro::Task<std::optional<LinkStatsReading>> read = m_reader();
+    const std::optional<LinkStatsReading> reading = co_await std::move(read);
+    if (!self || period != m_period)
+        co_return; // a new period started its own reads
+    m_reading = false;
+    if (!reading)
+        co_return; // a failed read is skipped
+    m_tracker.update(*reading, m_clock());
+    emit changed();
+}
+
+QCoro::Task<std::optional<LinkStatsReading>> noReading()
+{
+    co_return std::nullopt;
+}
+
+} // namespace viewing
