@@ -315,6 +315,7 @@ void TestViewingEndToEnd::allDisplaysArriveWholeInTheirColours()
     frame.unmap();
     controller.stop(QString(viewing::stopExplicit));
     link.close();
+}
 
 QStringList TestViewingEndToEnd::openSessionsOf(const QString &vmId)
 {
