@@ -26,6 +26,14 @@ packages=(
   qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel
   # fonts compiled into the program
   fonts-inter fonts-material-design-icons-iconfont fonts-dejavu-core
+  # the renewal cookie kept in the credential store (QtKeychain reaches the Secret Service
+  # through libsecret, which it loads at run time)
+  qtkeychain-qt6-dev libsecret-1-0
+  # tests: a Secret Service of their own inside a private D-Bus session, and a virtual display
+  # with typed input for the sign-in of the restart test
+  gnome-keyring dbus-daemon xvfb xdotool libgl1-mesa-dri
+  # tests: the Windows code syntax-checked with the MinGW cross compiler
+  g++-mingw-w64-x86-64-posix
 )
 
 missing=()
