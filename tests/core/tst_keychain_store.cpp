@@ -85,20 +85,20 @@ void TestKeychainStore::roundTrip()
                          m_secrets.whyNot()));
     KeychainCredentialStore store(service);
     const QString key = freshKey();
-    QCOMPARE(testsupport::waitFor(store.read(key)), std::nullopt);
+    QVERIFY(!testsupport::waitFor(store.read(key)));
 
     const QByteArray first = "vt_refresh=first; HttpOnly; expires=Fri, 01-Jan-2038 00:00:00 GMT; "
                              "domain=127.0.0.1; path=/api/auth";
     testsupport::waitFor(store.write(key, first));
-    QCOMPARE(testsupport::waitFor(store.read(key)), std::optional<QByteArray>(first));
+    QCOMPARE(testsupport::waitFor(store.read(key)).value_or(QByteArray()), QByteArray(first));
 
     // Replaced, as at every renewal.
     const QByteArray second = "vt_refresh=second; path=/api/auth\nother=1; path=/";
     testsupport::waitFor(store.write(key, second));
-    QCOMPARE(testsupport::waitFor(store.read(key)), std::optional<QByteArray>(second));
+    QCOMPARE(testsupport::waitFor(store.read(key)).value_or(QByteArray()), QByteArray(second));
 
     testsupport::waitFor(store.remove(key));
-    QCOMPARE(testsupport::waitFor(store.read(key)), std::nullopt);
+    QVERIFY(!testsupport::waitFor(store.read(key)));
     // Removing what is not there is not an error.
     testsupport::waitFor(store.remove(key));
 }
@@ -115,12 +115,12 @@ void TestKeychainStore::keysAndServicesApart()
     testsupport::waitFor(store.write(a, "a"));
     testsupport::waitFor(store.write(b, "b"));
     testsupport::waitFor(other.write(a, "other a"));
-    QCOMPARE(testsupport::waitFor(store.read(a)), std::optional<QByteArray>("a"));
-    QCOMPARE(testsupport::waitFor(store.read(b)), std::optional<QByteArray>("b"));
-    QCOMPARE(testsupport::waitFor(other.read(a)), std::optional<QByteArray>("other a"));
+    QCOMPARE(testsupport::waitFor(store.read(a)).value_or(QByteArray()), QByteArray("a"));
+    QCOMPARE(testsupport::waitFor(store.read(b)).value_or(QByteArray()), QByteArray("b"));
+    QCOMPARE(testsupport::waitFor(other.read(a)).value_or(QByteArray()), QByteArray("other a"));
     testsupport::waitFor(store.remove(a));
-    QCOMPARE(testsupport::waitFor(store.read(a)), std::nullopt);
-    QCOMPARE(testsupport::waitFor(other.read(a)), std::optional<QByteArray>("other a"));
+    QVERIFY(!testsupport::waitFor(store.read(a)));
+    QCOMPARE(testsupport::waitFor(other.read(a)).value_or(QByteArray()), QByteArray("other a"));
     testsupport::waitFor(store.remove(b));
     testsupport::waitFor(other.remove(a));
 }

@@ -215,7 +215,7 @@ void TestKeptSession::restart()
             m_credentials.entries.insert(SessionKeeper::keyFor(base()), keptBefore);
         } else if (kept == QLatin1String("revoked")) {
             const QString token =
-                QString::fromLatin1(keptCookie(m_credentials, base()).section('=', 1));
+                QString::fromLatin1(keptCookie(m_credentials, base())).section(QLatin1Char('='), 1);
             QVERIFY(!m_sim->context().sessions.revokeAdminSessionByRefreshToken(token).isEmpty());
         } else if (kept == QLatin1String("expired")) {
             QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(keptBefore);
@@ -258,7 +258,8 @@ void TestKeptSession::refusedRenewalRemovesIt()
     QCOMPARE(app.consoleState(), AppState::ConsoleState::SignedIn);
     QVERIFY(!m_credentials.entries.isEmpty());
 
-    const QString token = QString::fromLatin1(keptCookie(m_credentials, base()).section('=', 1));
+    const QString token =
+        QString::fromLatin1(keptCookie(m_credentials, base())).section(QLatin1Char('='), 1);
     m_sim->context().sessions.revokeAdminSessionByRefreshToken(token);
     // The access token died with its session: the next call renews, and is refused.
     testsupport::waitFor(run.client->apiFetch(QStringLiteral("/api/administrators/me")));

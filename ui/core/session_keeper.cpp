@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcSession, "veltrateam.session", QtInfoMsg)
 
 namespace {
@@ -41,7 +43,7 @@ SessionKeeper::SessionKeeper(ApiClient &client, CredentialStore &store, QObject 
         if (!m_following)
             return;
         if (m_client.hasAccessToken())
-            want(renewalCookies());
+            keepJarCookies();
         else
             forget();
     });
@@ -108,6 +110,11 @@ QCoro::Task<bool> SessionKeeper::restore()
 void SessionKeeper::keep()
 {
     m_following = true;
+    keepJarCookies();
+}
+
+void SessionKeeper::keepJarCookies()
+{
     const QByteArray cookies = renewalCookies();
     want(cookies.isEmpty() ? std::nullopt : std::optional<QByteArray>(cookies));
 }
@@ -164,10 +171,12 @@ void SessionKeeper::failed(const QString &operation, const CredentialStoreError 
         m_following = false;
         m_wanted.reset();
         qCWarning(lcSession).noquote()
-            << "No credential store can be reached (" + error.message() +
-                   "): administrator sessions will not be kept across restarts.";
+            << QStringLiteral("No credential store can be reached (%1): administrator sessions "
+                              "will not be kept across restarts.")
+                   .arg(error.message());
         return;
     }
     qCWarning(lcSession).noquote()
-        << "The credential store failed to " + operation + " the kept session: " + error.message();
+        << QStringLiteral("The credential store failed to %1 the kept session: %2")
+               .arg(operation, error.message());
 }

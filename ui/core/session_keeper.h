@@ -60,6 +60,7 @@ signals:
 
 private:
     QByteArray renewalCookies() const;
+    void keepJarCookies();
     void want(std::optional<QByteArray> cookies);
     QCoro::Task<> drain();
     void failed(const QString &operation, const CredentialStoreError &error);
