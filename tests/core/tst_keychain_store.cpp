@@ -35,14 +35,17 @@ private:
 
     PrivateSecretService m_secrets;
     bool m_started = false;
+    bool m_failed = false;
 };
 
 bool TestKeychainStore::startService()
 {
-    if (m_started)
-        return true;
-    if (!m_secrets.start())
+    if (m_started || m_failed)
+        return m_started;
+    if (!m_secrets.start()) {
+        m_failed = true;
         return false;
+    }
     // Read on first use by the store's D-Bus client.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_secrets.busAddress().toUtf8());
     m_started = true;

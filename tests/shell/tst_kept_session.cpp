@@ -12,6 +12,7 @@
 #include "sign_in_controller.h"
 #include "task_wait.h"
 
+#include "auth/sessions.h"
 #include "sim_context.h"
 #include "sim_server.h"
 

@@ -102,7 +102,9 @@ bool PrivateSecretService::start()
     if (!m_keyring.waitForStarted(5000))
         return fail(QStringLiteral("gnome-keyring-daemon did not start: ") +
                     m_keyring.errorString());
+    // No event loop runs here: the password is pushed out before the channel closes.
     m_keyring.write("veltrateam-test");
+    m_keyring.waitForBytesWritten(5000);
     m_keyring.closeWriteChannel();
 
     deadline = QDeadlineTimer(15000);

@@ -38,13 +38,15 @@ SessionKeeper::SessionKeeper(ApiClient &client, CredentialStore &store, QObject 
     , m_client(client)
     , m_store(store)
 {
-    // Every renewal rotates the cookie and sets a new token; a dropped token ends the session.
-    connect(&m_client, &ApiClient::accessTokenChanged, this, [this] {
-        if (!m_following)
-            return;
-        if (m_client.hasAccessToken())
+    // Every renewal rotates the cookie (the new token may read the same); the jar has taken it
+    // by the time the reply finishes.
+    connect(m_client.networkAccessManager(), &QNetworkAccessManager::finished, this, [this] {
+        if (m_following && renewalCookies() != m_keptText)
             keepJarCookies();
-        else
+    });
+    // A dropped token ends the session (a refused renewal, a sign-out).
+    connect(&m_client, &ApiClient::accessTokenChanged, this, [this] {
+        if (m_following && !m_client.hasAccessToken())
             forget();
     });
 }
@@ -81,7 +83,8 @@ QCoro::Task<bool> SessionKeeper::restore()
     QNetworkCookieJar *jar = jarOf(m_client);
     const QUrl address = renewalAddress(m_client);
     if (!jar->cookiesForUrl(address).isEmpty()) {
-        m_following = true;
+        if (!m_following)
+            keep();
         co_return true;
     }
 
@@ -104,6 +107,7 @@ QCoro::Task<bool> SessionKeeper::restore()
     if (jar->cookiesForUrl(address).isEmpty())
         co_return false;
     m_following = true;
+    m_keptText = renewalCookies();
     co_return true;
 }
 
@@ -115,13 +119,14 @@ void SessionKeeper::keep()
 
 void SessionKeeper::keepJarCookies()
 {
-    const QByteArray cookies = renewalCookies();
-    want(cookies.isEmpty() ? std::nullopt : std::optional<QByteArray>(cookies));
+    m_keptText = renewalCookies();
+    want(m_keptText.isEmpty() ? std::nullopt : std::optional<QByteArray>(m_keptText));
 }
 
 void SessionKeeper::forget()
 {
     m_following = false;
+    m_keptText.clear();
     want(std::nullopt);
 }
 

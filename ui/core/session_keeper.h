@@ -17,11 +17,12 @@ class CredentialStoreError;
 // a reload of a web page: after a restart the restore puts the cookie back into the client's
 // jar and the usual renewal turns it into a token.
 //
-// The kept cookie follows the session: kept at sign-in (keep()), replaced after every renewal
-// (the service rotates it; the keeper follows the client's token), removed at sign-out, when a
-// renewal is refused and when the session expires (forget(), and by itself when the client
-// drops its token). Store operations run one at a time in the order asked, and only the
-// latest wish is carried out, so a slow store never leaves an older cookie behind a newer one.
+// The kept cookie follows the session: kept at sign-in (keep()), replaced whenever the jar's
+// renewal cookie changes (the service rotates it at every renewal; the keeper looks after each
+// finished reply of the client), removed at sign-out, when a renewal is refused and when the
+// session expires (forget(), and by itself when the client drops its token). Store operations run
+// one at a time in the order asked, and only the latest wish is carried out, so a slow store never
+// leaves an older cookie behind a newer one.
 //
 // A store that cannot be reached turns the keeper off for the life of the process, with one
 // line in the log: sessions then last as long as the process, as without a keeper.
@@ -69,6 +70,7 @@ private:
     CredentialStore &m_store;
     QString m_key;
     bool m_following = false;
+    QByteArray m_keptText; // the jar's renewal cookies as last handed to the store
     bool m_available = true;
     bool m_running = false;
     // What the store should hold next: a cookie text, or nothing (remove). Absent when the
