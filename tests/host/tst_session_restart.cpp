@@ -3,7 +3,7 @@
 // display at all) saves the next pending file without any input.
 //
 // The first run needs typing: it runs on a virtual X display (Xvfb) and gets its password from
-// xdotool. The second run gets nothing but its arguments.
+// xdotool (e-mail, Tab, password, Return). The second run gets nothing but its arguments.
 
 #include "archive_paths.h"
 #include "credential_store.h"
@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,10 +34,9 @@ namespace {
 
 const QString avery = QStringLiteral("avery.stone@northwind.example");
 const QString averyPassword = QStringLiteral("SuperDemo-1");
-// The program's own names: its folder under the roaming app data and the credential store's
+// The program's own name: its folder under the roaming app data and the credential store's
 // service.
 const QString identifier = QStringLiteral("com.veltrateam.screenmonitor");
-const QString productName = QStringLiteral("VeltraTeam");
 
 // A child that must not outlive the test.
 void startChild(QProcess &process, const QString &program, const QStringList &args)
@@ -150,8 +148,8 @@ void TestSessionRestart::killedAndRestartedMinimizedSavesWithoutInput()
     m_sim->database().exec(QStringLiteral("DELETE FROM media_items"));
     const QString base = m_sim->baseUrl().toString();
 
-    // The program's per-user folders: the archive folder chosen earlier, and the e-mail it
-    // remembered (so the sign-in screen opens with the password field focused).
+    // The program's per-user folders, with the archive folder chosen earlier. Nothing is
+    // remembered, so the sign-in screen opens with the e-mail field focused.
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QString configHome = scratch.filePath(QStringLiteral("config"));
@@ -164,13 +162,6 @@ void TestSessionRestart::killedAndRestartedMinimizedSavesWithoutInput()
         settings.write(QByteArrayLiteral("{\n  \"folder\": \"") + m_folder.toUtf8() +
                        QByteArrayLiteral("\"\n}"));
     }
-    {
-        QSettings store(configHome + QLatin1Char('/') + productName +
-                            QStringLiteral("/localstore.ini"),
-                        QSettings::IniFormat);
-        store.setValue(QStringLiteral("vt-remembered-email"), avery);
-    }
-
     QProcessEnvironment env = secrets.environment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     env.insert(QStringLiteral("VELTRATEAM_INSTANCE_KEY"),
@@ -206,16 +197,19 @@ void TestSessionRestart::killedAndRestartedMinimizedSavesWithoutInput()
         withDisplay, 60000);
     QVERIFY2(found && !found->trimmed().isEmpty(), program.readAll().constData());
     const QString window = QString::fromLatin1(found->trimmed().split('\n').first());
-    // The screen needs a moment to load and focus its field; typing again replaces the text.
+    // The screen needs a moment to load and focus its field; typing again replaces the texts.
     for (int attempt = 0; attempt < 5 && !isSaved(first); ++attempt) {
         QTest::qWait(1500);
         runTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window},
                 withDisplay);
-        runTool(xdotool, {QStringLiteral("key"), QStringLiteral("ctrl+a")}, withDisplay);
-        runTool(xdotool,
-                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                 averyPassword},
-                withDisplay);
+        for (const QString &text : {avery, averyPassword}) {
+            runTool(xdotool, {QStringLiteral("key"), QStringLiteral("ctrl+a")}, withDisplay);
+            runTool(xdotool,
+                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text},
+                    withDisplay);
+            if (text == avery)
+                runTool(xdotool, {QStringLiteral("key"), QStringLiteral("Tab")}, withDisplay);
+        }
         runTool(xdotool, {QStringLiteral("key"), QStringLiteral("Return")}, withDisplay);
         const QDeadlineTimer wait(10000);
         while (!isSaved(first) && !wait.hasExpired())
