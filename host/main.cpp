@@ -8,6 +8,7 @@
 #include "command_dispatcher.h"
 #include "command_host.h"
 #include "console_shell.h"
+#include "credential_store.h"
 #include "design_fonts.h"
 #include "desktop_bridge.h"
 #include "gst_support.h"
@@ -18,6 +19,7 @@
 #include "open_sessions.h"
 #include "platform/platform.h"
 #include "service_address.h"
+#include "session_keeper.h"
 #include "session_service.h"
 #include "single_instance.h"
 #include "sso_browser.h"
@@ -95,6 +97,11 @@ int main(int argc, char *argv[])
 
     // The window's state, chosen from its start address ("--open PATH", else "/").
     SessionService &session = SessionService::instance();
+    // The administrator's renewal cookie is kept in the system's credential store, so a
+    // restart (at login, hidden in the tray) resumes the session and with it the archive sync.
+    KeychainCredentialStore credentials(AppConfig::identifier);
+    SessionKeeper sessionKeeper(*ApiClient::instance(), credentials);
+    session.setSessionKeeper(&sessionKeeper);
     AppState state(session, AppState::startAddressFrom(QCoreApplication::arguments()));
     AppState::setInstance(&state);
 

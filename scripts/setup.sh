@@ -28,6 +28,14 @@ packages=(
   fonts-inter fonts-material-design-icons-iconfont fonts-dejavu-core
   # profiling the benchmarks (perf record / perf report)
   linux-perf
+  # the renewal cookie kept in the credential store (QtKeychain reaches the Secret Service
+  # through libsecret, which it loads at run time)
+  qtkeychain-qt6-dev libsecret-1-0
+  # tests: a Secret Service of their own inside a private D-Bus session, and a virtual display
+  # with typed input for the sign-in of the restart test
+  gnome-keyring dbus-daemon xvfb xdotool libgl1-mesa-dri
+  # tests: the Windows code syntax-checked with the MinGW cross compiler
+  g++-mingw-w64-x86-64-posix
 )
 
 missing=()

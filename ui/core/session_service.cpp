@@ -277,6 +277,9 @@ QCoro::Task<std::optional<QJsonObject>> SessionService::restoreAdministratorSess
 {
     if (!hadSession())
         co_return std::nullopt;
+    // After a restart the jar is empty: the kept cookie is what the renewal sends.
+    if (const QPointer<SessionKeeper> keeper = m_keeper)
+        co_await keeper->restore();
     ApiResponse response;
     try {
         response = co_await m_client.apiFetch(QStringLiteral("/api/administrators/me"));
@@ -314,11 +317,15 @@ bool SessionService::hadSession() const
 void SessionService::markHadSession()
 {
     m_store.setValue(hadSessionKey, QStringLiteral("1"));
+    if (m_keeper)
+        m_keeper->keep();
 }
 
 void SessionService::clearHadSession()
 {
     m_store.remove(hadSessionKey);
+    if (m_keeper)
+        m_keeper->forget();
 }
 
 QString SessionService::rememberedEmail() const

@@ -2,9 +2,11 @@
 
 #include "api_client.h"
 #include "local_store.h"
+#include "session_keeper.h"
 
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -42,8 +44,9 @@ enum class SignInOutcome {
 QString signInOutcomeName(SignInOutcome outcome);
 
 // Sign-in, the two kinds of session and the calls around them. Administrator sessions are an
-// access token in memory plus the renewal cookie in the client's jar; employee sessions are
-// the employee token alone. The session flag and the remembered e-mail live in the local store.
+// access token in memory plus the renewal cookie in the client's jar (and, with a keeper, in
+// the credential store, so that they outlive the process); employee sessions are the employee
+// token alone. The session flag and the remembered e-mail live in the local store.
 // Failures are thrown as ApiError or UserError with the text to show.
 class SessionService
 {
@@ -59,6 +62,12 @@ public:
 
     ApiClient &client() const { return m_client; }
     LocalStore &store() const { return m_store; }
+
+    // Keeps the renewal cookie in a credential store alongside the session flag: kept when the
+    // flag is set, removed when it is removed, put back into the jar by the restore. Without
+    // one (or when it is gone) a session lasts as long as the process.
+    void setSessionKeeper(SessionKeeper *keeper) { m_keeper = keeper; }
+    SessionKeeper *sessionKeeper() const { return m_keeper; }
 
     // POST /api/auth/login. Answers nothing when a second factor is required (nothing is held
     // then); otherwise holds the access token, sets the session flag and answers the body.
@@ -102,7 +111,8 @@ public:
     QCoro::Task<QUrl> startSso(QString connectionId);
 
     // Restores an administrator session at start: nothing is asked unless the session flag is
-    // set; then the own record is loaded (renewing from the cookie). Answers the record, or
+    // set; then the kept renewal cookie is put back into the jar (when there is a keeper) and
+    // the own record is loaded (renewing from the cookie). Answers the record, or
     // nothing after removing the flag. A request that gets no answer removes the flag too and
     // rethrows, so the caller can say why.
     QCoro::Task<std::optional<QJsonObject>> restoreAdministratorSession();
@@ -111,7 +121,7 @@ public:
     std::optional<QString> currentRole() const;
     std::optional<QString> currentAdministratorId() const;
 
-    // The session flag.
+    // The session flag. Setting it keeps the renewal cookie, removing it removes the kept one.
     bool hadSession() const;
     void markHadSession();
     void clearHadSession();
@@ -129,4 +139,5 @@ public:
 private:
     ApiClient &m_client;
     LocalStore &m_store;
+    QPointer<SessionKeeper> m_keeper;
 };

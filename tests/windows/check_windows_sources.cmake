@@ -1,0 +1,135 @@
+# Syntax-checks the Windows code with the MinGW cross compiler (-fsyntax-only: nothing is
+# generated or linked). Run by CTest:
+#   cmake -DCOMPILER=… -DSOURCE_DIR=… -DCOMPILE_COMMANDS=…/compile_commands.json -P this file
+#
+# Checked: every source whose name ends in _win.cpp and every source or header that has a
+# Q_OS_WIN or _WIN32 branch, under host/, ui/, sim/ and tools/. The cross compiler defines
+# _WIN32, so Qt's headers define Q_OS_WIN and the Windows side of each branch is the one read.
+# Each file takes the include folders and definitions of its own entry in the native build's
+# compile commands; a file the native build does not compile takes those of its Linux twin
+# (platform_win.cpp → platform_linux.cpp), else of another source of its folder.
+
+if(NOT COMPILER)
+  message(FATAL_ERROR "The MinGW cross compiler x86_64-w64-mingw32-g++-posix was not found: "
+                      "run scripts/setup.sh (package g++-mingw-w64-x86-64-posix).")
+endif()
+if(NOT EXISTS "${COMPILE_COMMANDS}")
+  message(FATAL_ERROR "${COMPILE_COMMANDS} is missing: configure the build first.")
+endif()
+
+# Sources with Windows code.
+set(candidates)
+foreach(area host ui sim tools)
+  file(GLOB_RECURSE found "${SOURCE_DIR}/${area}/*.cpp" "${SOURCE_DIR}/${area}/*.h")
+  list(APPEND candidates ${found})
+endforeach()
+set(windows_sources)
+foreach(path IN LISTS candidates)
+  if(path MATCHES "_win\\.cpp$")
+    list(APPEND windows_sources "${path}")
+    continue()
+  endif()
+  file(STRINGS "${path}" branches REGEX "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif).*(Q_OS_WIN|_WIN32)")
+  if(branches)
+    list(APPEND windows_sources "${path}")
+  endif()
+endforeach()
+list(SORT windows_sources)
+if(NOT windows_sources)
+  message(FATAL_ERROR "No Windows code found under ${SOURCE_DIR}: is SOURCE_DIR right?")
+endif()
+
+# file -> command of the native build. Ninja's compile commands put each field on a line.
+file(READ "${COMPILE_COMMANDS}" database)
+string(REGEX MATCHALL "\"command\": \"[^\n]*\"" commands "${database}")
+string(REGEX MATCHALL "\"file\": \"[^\n]*\"" files "${database}")
+list(LENGTH commands command_count)
+list(LENGTH files file_count)
+if(NOT command_count EQUAL file_count OR command_count EQUAL 0)
+  message(FATAL_ERROR "Could not read ${COMPILE_COMMANDS}")
+endif()
+math(EXPR last "${command_count} - 1")
+set(known_files)
+foreach(i RANGE ${last})
+  list(GET files ${i} entry)
+  string(REGEX REPLACE "^\"file\": \"(.*)\"$" "\\1" entry "${entry}")
+  list(APPEND known_files "${entry}")
+endforeach()
+
+function(native_command_for path out)
+  set(${out} "" PARENT_SCOPE)
+  get_filename_component(folder "${path}" DIRECTORY)
+  string(REGEX REPLACE "_win\\.cpp$" "_linux.cpp" twin "${path}")
+  set(wanted "${path}" "${twin}")
+  # Any other source of the same folder as a last resort (a header's own folder).
+  foreach(known IN LISTS known_files)
+    get_filename_component(known_folder "${known}" DIRECTORY)
+    if(known_folder STREQUAL folder)
+      list(APPEND wanted "${known}")
+    endif()
+  endforeach()
+  foreach(candidate IN LISTS wanted)
+    list(FIND known_files "${candidate}" index)
+    if(index GREATER_EQUAL 0)
+      list(GET commands ${index} command)
+      string(REGEX REPLACE "^\"command\": \"(.*)\"$" "\\1" command "${command}")
+      string(REPLACE "\\\"" "\"" command "${command}")
+      string(REPLACE "\\\\" "\\" command "${command}")
+      set(${out} "${command}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+set(failed)
+foreach(path IN LISTS windows_sources)
+  file(RELATIVE_PATH shown "${SOURCE_DIR}" "${path}")
+  native_command_for("${path}" command)
+  if(NOT command)
+    message(SEND_ERROR "${shown}: no native compile command to take its include folders from")
+    list(APPEND failed "${shown}")
+    continue()
+  endif()
+  separate_arguments(arguments UNIX_COMMAND "${command}")
+  # Keep include folders and definitions; the host's own system folders (and Qt's Linux
+  # mkspecs) would hide MinGW's.
+  set(flags)
+  set(take_next FALSE)
+  foreach(argument IN LISTS arguments)
+    if(take_next)
+      set(take_next FALSE)
+      if(NOT argument MATCHES "^/usr/include/?$" AND NOT argument MATCHES "/mkspecs/")
+        list(APPEND flags "-isystem" "${argument}")
+      endif()
+    elseif(argument STREQUAL "-isystem")
+      set(take_next TRUE)
+    elseif(argument MATCHES "^-I(.*)$")
+      if(NOT CMAKE_MATCH_1 MATCHES "^/usr/include/?$" AND NOT CMAKE_MATCH_1 MATCHES "/mkspecs/")
+        list(APPEND flags "${argument}")
+      endif()
+    elseif(argument MATCHES "^-D")
+      list(APPEND flags "${argument}")
+    endif()
+  endforeach()
+  set(language)
+  if(path MATCHES "\\.h$")
+    set(language -x c++)
+  endif()
+  execute_process(
+    COMMAND "${COMPILER}" -std=c++20 -fsyntax-only -Wno-attributes ${flags} ${language} "${path}"
+    RESULT_VARIABLE result
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE output)
+  if(result EQUAL 0)
+    message(STATUS "ok      ${shown}")
+  else()
+    message("${output}")
+    message(SEND_ERROR "FAILED  ${shown}")
+    list(APPEND failed "${shown}")
+  endif()
+endforeach()
+
+if(failed)
+  list(JOIN failed ", " failed)
+  message(FATAL_ERROR "Windows code that does not compile: ${failed}")
+endif()
