@@ -23,6 +23,7 @@
 #include "design_fonts.h"
 #include "gst_support.h"
 #include "viewer_controller.h"
+#include "viewer_session.h"
 #include "viewer_windows.h"
 
 #include <QDir>
@@ -255,9 +256,9 @@ bool viewOnce(ViewerWindows &viewers, ApiClient *api)
         ViewerController *controller = viewers.open(vmId);
         QElapsedTimer waited;
         waited.start();
-        while (controller && !controller->connected() && waited.elapsed() < 15000)
+        while (controller && !controller->session()->connected() && waited.elapsed() < 15000)
             pump(100);
-        const bool shown = controller && controller->connected();
+        const bool shown = controller && controller->session()->connected();
         if (shown)
             pump(2000); // a little video
         viewers.closeAll();

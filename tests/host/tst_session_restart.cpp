@@ -7,11 +7,11 @@
 
 #include "archive_paths.h"
 #include "credential_store.h"
-#include "db/database.h"
-#include "model/media_items.h"
+#include "core/db/database.h"
+#include "areas/media/media_items.h"
 #include "private_secret_service.h"
 #include "session_keeper.h"
-#include "sim_server.h"
+#include "core/sim_server.h"
 #include "task_wait.h"
 
 #include <QDeadlineTimer>

@@ -268,6 +268,8 @@ void TestViewerView::keyboardGoesToTheRemoteMachine()
     QQuickItem *pointer = find(viewers.root(), "viewerPointer");
     // The pointer area takes moves once it is shown and laid out over the picture.
     QTRY_VERIFY(pointer->isVisible() && pointer->width() > 40 && pointer->height() > 40);
+    // A pointer enters the picture, then moves over it.
+    QTest::mouseMove(viewers.window(), pointer->mapToScene(QPointF(30, 30)).toPoint());
     QTest::mouseMove(viewers.window(), pointer->mapToScene(QPointF(40, 40)).toPoint());
     QTRY_VERIFY(link->sentInput.size() >= 3);
 

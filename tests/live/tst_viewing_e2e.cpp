@@ -315,6 +315,8 @@ void TestViewingEndToEnd::allDisplaysArriveWholeInTheirColours()
     frame.unmap();
     controller.stop(QString(viewing::stopExplicit));
     link.close();
+    // The stop is answered before the next case counts the stops under way.
+    QTRY_COMPARE_WITH_TIMEOUT(viewing::OpenSessions::instance()->pending(), 0, 5000);
 }
 
 QStringList TestViewingEndToEnd::openSessionsOf(const QString &vmId)

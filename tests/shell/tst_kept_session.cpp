@@ -12,9 +12,9 @@
 #include "sign_in_controller.h"
 #include "task_wait.h"
 
-#include "auth/sessions.h"
-#include "sim_context.h"
-#include "sim_server.h"
+#include "core/auth/sessions.h"
+#include "core/sim_context.h"
+#include "core/sim_server.h"
 
 #include <QFile>
 #include <QLoggingCategory>

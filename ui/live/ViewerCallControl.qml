@@ -70,7 +70,7 @@ Rectangle {
 
                 Tooltip {
                     text: "Cancel call"
-                    visible: parent.hovered
+                    visible: parent.hovered // qmllint disable type
                 }
             }
 

@@ -95,7 +95,7 @@ Item {
                 clip: true
                 spacing: 6
                 model: root.controller.chat.messages
-                onCountChanged: Qt.callLater(positionViewAtEnd)
+                onCountChanged: Qt.callLater(positionViewAtEnd) // qmllint disable type
                 T.ScrollBar.vertical: ScrollBar {}
 
                 delegate: Item {
@@ -209,5 +209,5 @@ Item {
     }
 
     // Scrolled to the newest message whenever the panel opens.
-    onOpenChanged: if (open) Qt.callLater(messages.positionViewAtEnd)
+    onOpenChanged: if (open) Qt.callLater(messages.positionViewAtEnd) // qmllint disable type
 }

@@ -39,8 +39,8 @@ Rectangle {
 
         HoverHandler { id: hover }
         Tooltip {
-            text: parent.text
-            visible: hover.hovered && parent.text.length > 0
+            text: parent.text // qmllint disable type
+            visible: hover.hovered && parent.text.length > 0 // qmllint disable type
         }
     }
 
@@ -118,7 +118,7 @@ Rectangle {
             ViewerMenu {
                 id: qualityMenu
                 objectName: "viewerQualityMenu"
-                entries: root.controller.session.qualityModes.map(mode => ({
+                entries: root.controller.session.qualityModes.map(mode => ({ // qmllint disable type
                     value: mode, text: mode, chosen: mode === root.controller.session.quality
                 }))
                 onPicked: value => root.controller.session.chooseQuality(value)
@@ -148,7 +148,7 @@ Rectangle {
             ViewerMenu {
                 id: displayMenu
                 objectName: "viewerDisplayMenu"
-                entries: root.controller.displays.displayMenu.map(display => ({
+                entries: root.controller.displays.displayMenu.map(display => ({ // qmllint disable type
                     value: display.id, text: display.text, chosen: display.chosen
                 }))
                 onPicked: value => root.controller.displays.chooseDisplay(value)

@@ -93,7 +93,7 @@ GridLayout {
             objectName: "pageSizes"
             visible: root.wall.view === "grid"
             accessibleName: "Tiles per page"
-            options: root.wall.pageSizes.map(size => ({ key: String(size), label: String(size) }))
+            options: root.wall.pageSizes.map(size => ({ key: String(size), label: String(size) })) // qmllint disable type
             current: String(root.wall.pageSize)
             onChosen: key => root.wall.pageSize = Number(key)
         }

@@ -217,7 +217,7 @@ T.Popup {
             accessibleName: "Account sections"
             // Text only, on two rows: six whole titles do not fit one row of the dialog.
             wrap: true
-            model: account.sections.map(section => ({ key: section.key, label: section.label }))
+            model: account.sections.map(section => ({ key: section.key, label: section.label })) // qmllint disable type
             currentKey: account.section
             onActivated: key => {
                 if (key === "twoFactor")

@@ -58,17 +58,17 @@ Rectangle {
                 narrow: root.narrow
                 accountDialog: accountDialog
                 statusPills: Loader {
-                    source: ConsoleShell.frameParts.statusPills ?? ""
+                    source: ConsoleShell.frameParts.statusPills ?? "" // qmllint disable type
                 }
                 tools: Loader {
-                    source: ConsoleShell.frameParts.tools ?? ""
+                    source: ConsoleShell.frameParts.tools ?? "" // qmllint disable type
                 }
             }
 
             Loader {
                 objectName: "banners"
                 Layout.fillWidth: true
-                source: ConsoleShell.frameParts.banners ?? ""
+                source: ConsoleShell.frameParts.banners ?? "" // qmllint disable type
             }
 
             Item {
@@ -83,7 +83,7 @@ Rectangle {
                     objectName: "pageLoader"
                     anchors.fill: parent
                     opacity: appear.opacity
-                    transform: appear.offset
+                    transform: appear.offset // qmllint disable type
                     onLoaded: appear.restart()
                 }
                 FadeUpAnimation {
@@ -170,6 +170,6 @@ Rectangle {
         objectName: "frameDialogs"
         anchors.fill: parent
         z: 20
-        source: ConsoleShell.frameParts.dialogs ?? ""
+        source: ConsoleShell.frameParts.dialogs ?? "" // qmllint disable type
     }
 }

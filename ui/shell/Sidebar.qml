@@ -104,6 +104,7 @@ Rectangle {
     Rectangle {
         id: collapseToggle
         objectName: "collapseToggle"
+        readonly property string label: root.collapsed ? "Expand sidebar" : "Collapse sidebar"
         visible: root.showCollapseToggle
         x: root.width - width / 2
         y: 28
@@ -117,7 +118,7 @@ Rectangle {
         activeFocusOnTab: true
 
         Accessible.role: Accessible.Button
-        Accessible.name: root.collapsed ? "Expand sidebar" : "Collapse sidebar"
+        Accessible.name: label
         Accessible.onPressAction: ConsoleShell.toggleSidebar()
         Keys.onSpacePressed: ConsoleShell.toggleSidebar()
         Keys.onReturnPressed: ConsoleShell.toggleSidebar()
@@ -136,7 +137,7 @@ Rectangle {
             onClicked: ConsoleShell.toggleSidebar()
         }
         Tooltip {
-            text: collapseToggle.Accessible.name
+            text: collapseToggle.label
             visible: toggleArea.containsMouse
         }
     }

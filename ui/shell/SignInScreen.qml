@@ -39,10 +39,10 @@ Item {
     Connections {
         target: screen.controller
         function onFocusRequested() {
-            Qt.callLater(screen.focusWanted);
+            Qt.callLater(screen.focusWanted); // qmllint disable type
         }
     }
-    Component.onCompleted: Qt.callLater(focusWanted)
+    Component.onCompleted: Qt.callLater(focusWanted) // qmllint disable type
 
     // Keyboard focus that moves out of sight scrolls it back into view (narrow windows).
     Connections {

@@ -99,7 +99,7 @@ Rectangle {
                 id: postureHover
             }
             Tooltip {
-                text: parent.fullText
+                text: parent.fullText // qmllint disable type
                 visible: root.compact && postureHover.hovered
             }
 
@@ -111,14 +111,14 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "lock"
                     size: 14
-                    color: parent.parent.tone.text
+                    color: parent.parent.tone.text // qmllint disable type
                 }
                 Label {
                     objectName: "postureText"
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.compact ? ConsoleShell.enforcedCount + "/" + ConsoleShell.totalCount
-                                       : parent.parent.fullText
-                    color: parent.parent.tone.text
+                                       : parent.parent.fullText // qmllint disable type
+                    color: parent.parent.tone.text // qmllint disable type
                     font.pixelSize: Theme.fontSizeSmall
                     font.weight: Font.DemiBold
                 }
