@@ -6,12 +6,12 @@
 // xdotool (e-mail, Tab, password, Return). The second run gets nothing but its arguments.
 
 #include "archive_paths.h"
-#include "credential_store.h"
-#include "core/db/database.h"
 #include "areas/media/media_items.h"
+#include "core/db/database.h"
+#include "core/sim_server.h"
+#include "credential_store.h"
 #include "private_secret_service.h"
 #include "session_keeper.h"
-#include "core/sim_server.h"
 #include "task_wait.h"
 
 #include <QDeadlineTimer>

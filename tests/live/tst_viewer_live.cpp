@@ -6,8 +6,6 @@
 #include "areas/viewing/webrtc_agent_media.h"
 #include "core/sim_config.h"
 #include "core/sim_server.h"
-#include "core/sim_config.h"
-#include "core/sim_server.h"
 #include "state_text.h"
 #include "task_wait.h"
 #include "viewer_chat.h"

@@ -4,6 +4,7 @@
 // picture of all displays of a two-display workstation, an unusual size, compared with what
 // the agent painted.
 #include "api_client.h"
+#include "areas/viewing/synthetic_desktop.h"
 #include "areas/viewing/viewing_agents.h"
 #include "areas/viewing/webrtc_agent_media.h"
 #include "core/sim_server.h"
@@ -15,13 +16,10 @@
 #include "open_sessions.h"
 #include "session_controller.h"
 #include "sim_client.h"
-#include "core/sim_server.h"
-#include "areas/viewing/synthetic_desktop.h"
 #include "task_wait.h"
 #include "viewer_controller.h"
 #include "viewer_displays.h"
 #include "viewer_session.h"
-#include "areas/viewing/viewing_agents.h"
 #include "viewing_api.h"
 #include "viewing_rules.h"
 #include "webrtc_session_link.h"
