@@ -3,6 +3,7 @@
 #include "areas/activity/activity_area.h"
 
 #include "areas/activity/activity.h"
+#include "core/http/paging.h"
 #include "core/http/responses.h"
 #include "core/http/router.h"
 #include "core/sim_context.h"
@@ -17,21 +18,11 @@ using Method = Router::Method;
 using Access = Router::Access;
 using Status = http::Status;
 
-QDateTime requiredTime(const QUrlQuery &query, const QString &key)
-{
-    const QString text = query.queryItemValue(key, QUrl::FullyDecoded);
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (text.isEmpty() || !time.isValid())
-        throw ApiFailure(Status::BadRequest,
-                         QStringLiteral("%1 must be an ISO-8601 time.").arg(key));
-    return time.toUTC();
-}
-
 QHttpServerResponse summary(SimContext &ctx, ApiRequest &r)
 {
     const QUrlQuery query = r.query();
-    const QDateTime from = requiredTime(query, QStringLiteral("fromUtc"));
-    const QDateTime to = requiredTime(query, QStringLiteral("toUtc"));
+    const QDateTime from = requiredQueryTime(query, QStringLiteral("fromUtc"));
+    const QDateTime to = requiredQueryTime(query, QStringLiteral("toUtc"));
     if (to < from)
         throw ApiFailure(Status::BadRequest, QStringLiteral("toUtc must not be before fromUtc."));
     ActivityStore activity(ctx.db);

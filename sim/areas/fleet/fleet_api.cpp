@@ -29,16 +29,6 @@ FleetScope scopeOf(const ApiRequest &r)
     return FleetScope{r.requireAdmin().administrator.organizationId};
 }
 
-QDateTime requiredTime(const QUrlQuery &query, const QString &key)
-{
-    const QString text = query.queryItemValue(key, QUrl::FullyDecoded);
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (text.isEmpty() || !time.isValid())
-        throw ApiFailure(Status::BadRequest,
-                         QStringLiteral("%1 must be an ISO-8601 time.").arg(key));
-    return time.toUTC();
-}
-
 QHttpServerResponse listMachines(SimContext &ctx, ApiRequest &r)
 {
     const QUrlQuery query = r.query();
@@ -66,8 +56,8 @@ QHttpServerResponse presence(SimContext &ctx, ApiRequest &r)
 QHttpServerResponse breakSummary(SimContext &ctx, ApiRequest &r)
 {
     const QUrlQuery query = r.query();
-    const QDateTime from = requiredTime(query, QStringLiteral("fromUtc"));
-    const QDateTime to = requiredTime(query, QStringLiteral("toUtc"));
+    const QDateTime from = requiredQueryTime(query, QStringLiteral("fromUtc"));
+    const QDateTime to = requiredQueryTime(query, QStringLiteral("toUtc"));
     if (to < from)
         throw ApiFailure(Status::BadRequest, QStringLiteral("toUtc must not be before fromUtc."));
     FleetStore fleet(ctx.db);

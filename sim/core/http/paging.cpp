@@ -45,4 +45,14 @@ Paging pagingOf(const QUrlQuery &query, int defaultPageSize, int maxPageSize,
     return paging;
 }
 
+QDateTime requiredQueryTime(const QUrlQuery &query, const QString &key)
+{
+    const QString text = query.queryItemValue(key, QUrl::FullyDecoded);
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (text.isEmpty() || !time.isValid())
+        throw ApiFailure(ApiFailure::Status::BadRequest,
+                         QStringLiteral("%1 must be an ISO-8601 time.").arg(key));
+    return time.toUTC();
+}
+
 } // namespace sim

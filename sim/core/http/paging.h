@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QUrlQuery>
 
 namespace sim {
@@ -19,5 +20,9 @@ enum class OversizedPage { Refuse, Clamp };
 // take 1 and defaultPageSize. Every refusal is 400 with the code "invalid_paging".
 Paging pagingOf(const QUrlQuery &query, int defaultPageSize, int maxPageSize,
                 OversizedPage oversized = OversizedPage::Refuse);
+
+// The ISO-8601 time of the query's `key`, in UTC; absent or unreadable is 400 "<key> must be
+// an ISO-8601 time.".
+QDateTime requiredQueryTime(const QUrlQuery &query, const QString &key);
 
 } // namespace sim
