@@ -6,13 +6,13 @@
 //
 //   bench_archive_write [--dir DIR] [--clips N] [--pictures N]
 
-#include "archive_state.h"
-#include "archive_store.h"
 #include "bench_support.h"
-#include "command_dispatcher.h"
-#include "command_host.h"
-#include "platform/platform.h"
-#include "stored_settings.h"
+#include "host/archive_state.h"
+#include "host/archive_store.h"
+#include "host/command_dispatcher.h"
+#include "host/command_host.h"
+#include "host/platform/platform.h"
+#include "host/stored_settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // The stand-in service as a benchmark runs it: a separate process on a free loopback port,
 // and a super administrator's sign-in on it.
 
-#include "api_client.h"
+#include "core/api_client.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,8 +3,8 @@
 // Pieces every benchmark shares: host services that do nothing, the UI-stall meter, and the
 // plain write that the archive's writes are compared with.
 
-#include "command_host.h"
-#include "platform/platform.h"
+#include "host/command_host.h"
+#include "host/platform/platform.h"
 
 #include <QElapsedTimer>
 #include <QFile>

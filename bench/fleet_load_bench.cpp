@@ -8,9 +8,9 @@
 //
 //   bench_fleet_load [--machines N] [--rates 500,1000,…] [--seconds S] [--rounds R]
 
-#include "api_client.h"
-#include "fleet_model.h"
-#include "live_state.h"
+#include "core/api_client.h"
+#include "live/fleet_model.h"
+#include "live/live_state.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

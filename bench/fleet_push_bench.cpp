@@ -3,7 +3,7 @@
 //
 //   bench_fleet_push [machines=2000] [pushes=10000]
 
-#include "fleet_model.h"
+#include "live/fleet_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -18,13 +18,13 @@
 //
 // Figures are printed as text; nothing is asserted.
 
-#include "api_client.h"
-#include "api_response.h"
-#include "design_fonts.h"
-#include "gst_support.h"
-#include "viewer_controller.h"
-#include "viewer_session.h"
-#include "viewer_windows.h"
+#include "core/api_client.h"
+#include "core/api_response.h"
+#include "gst/gst_support.h"
+#include "live/viewer_controller.h"
+#include "live/viewer_session.h"
+#include "live/viewer_windows.h"
+#include "shell/design/design_fonts.h"
 
 #include <QDir>
 #include <QElapsedTimer>

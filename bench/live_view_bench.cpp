@@ -19,10 +19,10 @@
 //
 // Figures are printed as text; nothing is asserted.
 
-#include "api_client.h"
-#include "api_response.h"
-#include "viewing_api.h"
-#include "webrtc_session_link.h"
+#include "core/api_client.h"
+#include "core/api_response.h"
+#include "live/viewing/viewing_api.h"
+#include "live/viewing/webrtc_session_link.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

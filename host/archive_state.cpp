@@ -1,4 +1,4 @@
-#include "archive_state.h"
+#include "host/archive_state.h"
 
 std::optional<QString> ArchiveState::folder()
 {

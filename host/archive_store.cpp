@@ -1,7 +1,7 @@
-#include "archive_store.h"
+#include "host/archive_store.h"
 
-#include "platform/platform.h"
-#include "stored_settings.h"
+#include "host/platform/platform.h"
+#include "host/stored_settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive_state.h"
+#include "host/archive_state.h"
 
 #include <QByteArray>
 #include <QString>

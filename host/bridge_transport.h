@@ -1,7 +1,7 @@
 #pragma once
 
-#include "command_host.h"
-#include "desktop_bridge.h"
+#include "core/desktop_bridge.h"
+#include "host/command_host.h"
 
 // Carries the user interface's bridge calls to the command host. The raw bytes of a write are
 // handed over as they are (implicitly shared, not copied).

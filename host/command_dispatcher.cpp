@@ -1,7 +1,7 @@
-#include "command_dispatcher.h"
+#include "host/command_dispatcher.h"
 
-#include "archive_store.h"
-#include "platform/platform.h"
+#include "host/archive_store.h"
+#include "host/platform/platform.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "command_host.h"
+#include "host/command_host.h"
 
 #include <QDir>
 #include <QFileDialog>

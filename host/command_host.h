@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command_dispatcher.h"
+#include "host/command_dispatcher.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "host_window.h"
+#include "host/host_window.h"
 
-#include "app_config.h"
-#include "archive_state.h"
-#include "host_log.h"
+#include "host/app_config.h"
+#include "host/archive_state.h"
+#include "host/host_log.h"
 
 #include <QCloseEvent>
 #include <QMenu>

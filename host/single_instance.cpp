@@ -1,8 +1,8 @@
-#include "single_instance.h"
+#include "host/single_instance.h"
 
-#include "app_config.h"
-#include "host_log.h"
-#include "platform/platform.h"
+#include "host/app_config.h"
+#include "host/host_log.h"
+#include "host/platform/platform.h"
 
 #include <QCryptographicHash>
 #include <QLocalSocket>

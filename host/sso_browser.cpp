@@ -1,4 +1,4 @@
-#include "sso_browser.h"
+#include "host/sso_browser.h"
 
 #include <QCloseEvent>
 #include <QNetworkCookie>

@@ -1,7 +1,7 @@
-#include "stored_settings.h"
+#include "host/stored_settings.h"
 
-#include "app_config.h"
-#include "platform/platform.h"
+#include "host/app_config.h"
+#include "host/platform/platform.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "host/platform/platform.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "api_client.h"
-#include "api_query.h"
-#include "api_response.h"
+#include "core/api_client.h"
+#include "core/api_query.h"
+#include "core/api_response.h"
+#include "core/paged_reader.h"
+#include "core/service_address.h"
 #include "fake_http_server.h"
-#include "paged_reader.h"
-#include "service_address.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

@@ -1,5 +1,5 @@
-#include "desktop_bridge.h"
-#include "errors.h"
+#include "core/desktop_bridge.h"
+#include "core/errors.h"
 #include "task_wait.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
-#include "errors.h"
+#include "core/errors.h"
+#include "core/hub_connection.h"
 #include "fake_hub.h"
-#include "hub_connection.h"
 #include "task_wait.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // The credential store of the program against a real Secret Service: a private D-Bus session
 // with an unlocked GNOME Keyring started for the test.
 
-#include "credential_store.h"
+#include "core/credential_store.h"
 #include "private_secret_service.h"
 #include "task_wait.h"
 

@@ -1,5 +1,5 @@
-#include "local_store.h"
-#include "token_claims.h"
+#include "core/local_store.h"
+#include "core/token_claims.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "api_client.h"
+#include "core/api_client.h"
+#include "core/local_store.h"
+#include "core/session_service.h"
 #include "fake_http_server.h"
-#include "local_store.h"
-#include "session_service.h"
 #include "task_wait.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // Tasks nobody awaits log what escapes them; guards drop work whose owner went or moved on.
 
-#include "errors.h"
-#include "tasks.h"
+#include "core/errors.h"
+#include "core/tasks.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>

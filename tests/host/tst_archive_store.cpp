@@ -1,7 +1,7 @@
-#include "archive_state.h"
-#include "archive_store.h"
-#include "platform/platform.h"
-#include "stored_settings.h"
+#include "host/archive_state.h"
+#include "host/archive_store.h"
+#include "host/platform/platform.h"
+#include "host/stored_settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "archive_state.h"
-#include "host_window.h"
+#include "host/archive_state.h"
+#include "host/host_window.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -5,13 +5,13 @@
 // The first run needs typing: it runs on a virtual X display (Xvfb) and gets its password from
 // xdotool (e-mail, Tab, password, Return). The second run gets nothing but its arguments.
 
-#include "archive_paths.h"
 #include "areas/media/media_items.h"
+#include "core/credential_store.h"
 #include "core/db/database.h"
+#include "core/session_keeper.h"
 #include "core/sim_server.h"
-#include "credential_store.h"
+#include "media/archive_paths.h"
 #include "private_secret_service.h"
-#include "session_keeper.h"
 #include "task_wait.h"
 
 #include <QDeadlineTimer>

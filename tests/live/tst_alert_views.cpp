@@ -1,13 +1,13 @@
-#include "alert_center.h"
-#include "api_client.h"
-#include "break_toast_model.h"
-#include "design_fonts.h"
+#include "core/api_client.h"
+#include "core/hub_connection.h"
 #include "fake_http_server.h"
 #include "fleet_fixture.h"
-#include "hub_connection.h"
-#include "live_state.h"
+#include "live/alert_center.h"
+#include "live/break_toast_model.h"
+#include "live/live_state.h"
 #include "quick_support.h"
-#include "theme.h"
+#include "shell/design/design_fonts.h"
+#include "shell/design/theme.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

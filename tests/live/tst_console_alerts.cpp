@@ -1,5 +1,5 @@
-#include "console_alerts.h"
 #include "fleet_fixture.h"
+#include "live/console_alerts.h"
 
 #include <QTest>
 

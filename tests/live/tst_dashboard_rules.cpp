@@ -1,5 +1,5 @@
-#include "dashboard_rules.h"
 #include "fleet_fixture.h"
+#include "live/dashboard_rules.h"
 
 #include <QTest>
 

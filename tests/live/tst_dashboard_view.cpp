@@ -1,14 +1,14 @@
-#include "api_client.h"
-#include "dashboard_model.h"
-#include "design_fonts.h"
+#include "core/api_client.h"
 #include "fake_http_server.h"
 #include "fleet_fixture.h"
-#include "fleet_model.h"
-#include "live_view_launcher.h"
-#include "motion_clock.h"
+#include "live/dashboard_model.h"
+#include "live/fleet_model.h"
+#include "live/live_view_launcher.h"
 #include "quick_support.h"
+#include "shell/design/design_fonts.h"
+#include "shell/design/motion_clock.h"
+#include "shell/design/theme.h"
 #include "task_wait.h"
-#include "theme.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,4 +1,4 @@
-#include "fleet_entry.h"
+#include "live/fleet_entry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

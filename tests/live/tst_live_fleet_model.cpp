@@ -1,7 +1,7 @@
-#include "api_client.h"
+#include "core/api_client.h"
+#include "core/paged_reader.h"
 #include "fake_http_server.h"
-#include "fleet_model.h"
-#include "paged_reader.h"
+#include "live/fleet_model.h"
 #include "task_wait.h"
 
 #include <QAbstractItemModelTester>

@@ -1,9 +1,9 @@
-#include "api_client.h"
+#include "core/api_client.h"
+#include "core/hub_connection.h"
 #include "fake_http_server.h"
 #include "fake_hub.h"
-#include "hub_connection.h"
-#include "live_state.h"
-#include "presence_watcher.h"
+#include "live/live_state.h"
+#include "live/presence_watcher.h"
 #include "task_wait.h"
 
 #include <QJsonArray>

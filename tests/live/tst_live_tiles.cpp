@@ -1,7 +1,7 @@
-#include "api_client.h"
+#include "core/api_client.h"
 #include "fake_http_server.h"
 #include "fake_viewing_link.h"
-#include "live_tile_controller.h"
+#include "live/live_tile_controller.h"
 #include "state_text.h"
 
 #include <QJsonDocument>

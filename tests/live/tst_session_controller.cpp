@@ -1,10 +1,10 @@
-#include "api_client.h"
-#include "errors.h"
+#include "core/api_client.h"
+#include "core/errors.h"
 #include "fake_http_server.h"
-#include "session_controller.h"
+#include "live/viewing/session_controller.h"
+#include "live/viewing/viewing_api.h"
 #include "task_wait.h"
 #include "test_tokens.h"
-#include "viewing_api.h"
 
 #include <QJsonDocument>
 #include <QScopeGuard>

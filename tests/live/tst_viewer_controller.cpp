@@ -1,14 +1,14 @@
 #include "fake_viewing_link.h"
+#include "live/viewer_chat.h"
+#include "live/viewer_chrome.h"
+#include "live/viewer_controller.h"
+#include "live/viewer_displays.h"
+#include "live/viewer_remote_control.h"
+#include "live/viewer_session.h"
+#include "live/viewer_talk.h"
+#include "live/viewing/session_controller.h"
 #include "state_text.h"
-#include "viewer_chat.h"
-#include "viewer_chrome.h"
-#include "viewer_controller.h"
-#include "viewer_displays.h"
-#include "viewer_remote_control.h"
 #include "viewer_service.h"
-#include "viewer_session.h"
-#include "viewer_talk.h"
-#include "viewing/session_controller.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

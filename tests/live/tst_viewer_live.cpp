@@ -1,21 +1,21 @@
 // The viewer against the stand-in service and its simulated agents, over real WebRTC: a ticket,
 // the hub join, the negotiation, decoded pictures at the view's sink, statistics, the input
 // channel, and the stop when the window closes.
-#include "api_client.h"
-#include "api_response.h"
 #include "areas/viewing/webrtc_agent_media.h"
+#include "core/api_client.h"
+#include "core/api_response.h"
 #include "core/sim_config.h"
 #include "core/sim_server.h"
+#include "live/viewer_chat.h"
+#include "live/viewer_chrome.h"
+#include "live/viewer_controller.h"
+#include "live/viewer_displays.h"
+#include "live/viewer_remote_control.h"
+#include "live/viewer_session.h"
+#include "live/viewer_talk.h"
+#include "live/viewing/session_controller.h"
 #include "state_text.h"
 #include "task_wait.h"
-#include "viewer_chat.h"
-#include "viewer_chrome.h"
-#include "viewer_controller.h"
-#include "viewer_displays.h"
-#include "viewer_remote_control.h"
-#include "viewer_session.h"
-#include "viewer_talk.h"
-#include "viewing/session_controller.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

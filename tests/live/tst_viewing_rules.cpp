@@ -1,4 +1,4 @@
-#include "viewing_rules.h"
+#include "live/viewing/viewing_rules.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

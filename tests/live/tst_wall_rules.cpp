@@ -1,10 +1,10 @@
-#include "api_client.h"
+#include "core/api_client.h"
+#include "core/local_store.h"
 #include "fake_http_server.h"
 #include "fleet_fixture.h"
-#include "fleet_model.h"
-#include "live_wall_controller.h"
-#include "local_store.h"
-#include "wall_rules.h"
+#include "live/fleet_model.h"
+#include "live/live_wall_controller.h"
+#include "live/wall_rules.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonObject>

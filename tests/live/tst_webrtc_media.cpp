@@ -5,14 +5,14 @@
 // hub. Pipelines never outlive their peers.
 #include "areas/viewing/encoded_clips.h"
 #include "areas/viewing/webrtc_agent_media.h"
-#include "errors.h"
+#include "core/errors.h"
+#include "core/hub_connection.h"
 #include "fake_hub.h"
-#include "gst_support.h"
-#include "hub_connection.h"
+#include "gst/gst_support.h"
+#include "live/viewing/viewing_rules.h"
+#include "live/viewing/webrtc_peer.h"
+#include "live/viewing/webrtc_session_link.h"
 #include "task_wait.h"
-#include "viewing_rules.h"
-#include "webrtc_peer.h"
-#include "webrtc_session_link.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

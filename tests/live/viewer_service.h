@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api_client.h"
+#include "core/api_client.h"
 #include "fake_http_server.h"
-#include "fleet_model.h"
+#include "live/fleet_model.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

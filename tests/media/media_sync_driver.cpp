@@ -5,16 +5,16 @@
 //
 // Exits 0 when the pass saved everything, 3 when the pass failed (its text on stderr).
 
-#include "api_client.h"
-#include "archive_state.h"
-#include "archive_store.h"
-#include "bridge_transport.h"
-#include "command_dispatcher.h"
-#include "command_host.h"
-#include "desktop_bridge.h"
-#include "media_archive_sync.h"
-#include "platform/platform.h"
-#include "stored_settings.h"
+#include "core/api_client.h"
+#include "core/desktop_bridge.h"
+#include "host/archive_state.h"
+#include "host/archive_store.h"
+#include "host/bridge_transport.h"
+#include "host/command_dispatcher.h"
+#include "host/command_host.h"
+#include "host/platform/platform.h"
+#include "host/stored_settings.h"
+#include "media/media_archive_sync.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "sync_fixture.h"
 
-#include "archive_panel.h"
-#include "design_fonts.h"
-#include "theme.h"
+#include "media/archive_panel.h"
+#include "shell/design/design_fonts.h"
+#include "shell/design/theme.h"
 
 #include <QDir>
 #include <QLoggingCategory>

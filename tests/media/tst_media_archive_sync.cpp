@@ -1,8 +1,8 @@
 #include "sync_fixture.h"
 
-#include "archive_paths.h"
-#include "errors.h"
-#include "platform/platform.h"
+#include "core/errors.h"
+#include "host/platform/platform.h"
+#include "media/archive_paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,10 +2,10 @@
 // partial ever stands under a file's own name, every receipted file is on disk whole, and the
 // rest is saved by a later run.
 
-#include "archive_paths.h"
 #include "areas/media/media_items.h"
 #include "core/db/database.h"
 #include "core/sim_server.h"
+#include "media/archive_paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>

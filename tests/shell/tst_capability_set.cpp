@@ -1,6 +1,6 @@
-#include "api_client.h"
-#include "capability_set.h"
+#include "core/api_client.h"
 #include "fake_http_server.h"
+#include "shell/capability_set.h"
 #include "task_wait.h"
 
 #include <QSignalSpy>

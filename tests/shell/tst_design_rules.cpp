@@ -1,6 +1,6 @@
-#include "avatar_rules.h"
-#include "count_up.h"
-#include "design_helpers.h"
+#include "shell/design/avatar_rules.h"
+#include "shell/design/count_up.h"
+#include "shell/design/design_helpers.h"
 
 #include <QSignalSpy>
 #include <QTest>

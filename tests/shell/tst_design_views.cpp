@@ -1,5 +1,5 @@
-#include "design_fonts.h"
-#include "theme.h"
+#include "shell/design/design_fonts.h"
+#include "shell/design/theme.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -3,13 +3,13 @@
 // rotates and refuses a replaced one. A restart is a new client with an empty jar on the same
 // local store and credential store.
 
-#include "api_client.h"
-#include "app_state.h"
-#include "local_store.h"
+#include "core/api_client.h"
+#include "core/local_store.h"
+#include "core/session_keeper.h"
+#include "core/session_service.h"
 #include "memory_credential_store.h"
-#include "session_keeper.h"
-#include "session_service.h"
-#include "sign_in_controller.h"
+#include "shell/app_state.h"
+#include "shell/sign_in_controller.h"
 #include "task_wait.h"
 
 #include "core/auth/sessions.h"

@@ -1,12 +1,12 @@
-#include "api_client.h"
-#include "app_state.h"
-#include "design_fonts.h"
+#include "core/api_client.h"
+#include "core/local_store.h"
+#include "core/session_service.h"
 #include "fake_http_server.h"
-#include "local_store.h"
 #include "quick_support.h"
-#include "session_service.h"
-#include "sign_in_controller.h"
-#include "theme.h"
+#include "shell/app_state.h"
+#include "shell/design/design_fonts.h"
+#include "shell/design/theme.h"
+#include "shell/sign_in_controller.h"
 
 #include <QAccessible>
 #include <QDir>

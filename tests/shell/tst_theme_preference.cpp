@@ -1,5 +1,5 @@
-#include "local_store.h"
-#include "theme_preference.h"
+#include "core/local_store.h"
+#include "shell/theme_preference.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "api_client.h"
 #include "areas/fleet/fleet_simulation.h"
 #include "areas/shell/service_settings.h"
+#include "core/api_client.h"
 #include "core/db/database.h"
 #include "core/hub/monitor_hub.h"
 #include "core/sim_context.h"
 #include "core/sim_server.h"
-#include "live_state.h"
+#include "live/live_state.h"
 #include "sim_client.h"
 #include "task_wait.h"
 

@@ -1,9 +1,9 @@
 #include "sim_client.h"
 
+#include "core/errors.h"
 #include "core/hub/monitor_hub.h"
+#include "core/hub_connection.h"
 #include "core/sim_server.h"
-#include "errors.h"
-#include "hub_connection.h"
 #include "task_wait.h"
 
 #include <QJsonDocument>

@@ -9,11 +9,11 @@
 #include "areas/viewing/viewing_agents.h"
 #include "areas/viewing/viewing_sessions.h"
 #include "core/db/database.h"
+#include "core/errors.h"
 #include "core/hub/monitor_hub.h"
+#include "core/hub_connection.h"
 #include "core/sim_clock.h"
 #include "core/sim_server.h"
-#include "errors.h"
-#include "hub_connection.h"
 #include "task_wait.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "errors.h"
-#include "viewing_link.h"
+#include "core/errors.h"
+#include "live/viewing/viewing_link.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>

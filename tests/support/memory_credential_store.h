@@ -1,6 +1,6 @@
 #pragma once
 
-#include "credential_store.h"
+#include "core/credential_store.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "theme.h"
+#include "shell/design/theme.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -8,8 +8,8 @@
 // VeltraTeam.Design/DesignGallery (read as qrc:/VeltraTeam/Design/DesignGallery.qml).
 // A height of 0 (--size 1280x0) takes the view's own implicit height.
 
-#include "design_fonts.h"
-#include "theme.h"
+#include "shell/design/design_fonts.h"
+#include "shell/design/theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
-#include "api_client.h"
+#include "core/api_client.h"
 
-#include "service_address.h"
+#include "core/service_address.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api_response.h"
+#include "core/api_response.h"
 
 #include <QObject>
 #include <QQmlEngine>

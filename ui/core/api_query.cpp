@@ -1,6 +1,6 @@
-#include "api_query.h"
+#include "core/api_query.h"
 
-#include "api_response.h"
+#include "core/api_response.h"
 
 #include <QUrl>
 

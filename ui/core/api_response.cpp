@@ -1,4 +1,4 @@
-#include "api_response.h"
+#include "core/api_response.h"
 
 #include <QJsonDocument>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api_error.h"
+#include "core/api_error.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "desktop_bridge.h"
+#include "core/desktop_bridge.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <QUrl>
 

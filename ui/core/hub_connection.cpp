@@ -1,7 +1,7 @@
-#include "hub_connection.h"
+#include "core/hub_connection.h"
 
-#include "api_client.h"
-#include "errors.h"
+#include "core/api_client.h"
+#include "core/errors.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

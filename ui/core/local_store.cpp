@@ -1,4 +1,4 @@
-#include "local_store.h"
+#include "core/local_store.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "paged_reader.h"
+#include "core/paged_reader.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

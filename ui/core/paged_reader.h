@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api_query.h"
+#include "core/api_query.h"
 
 #include <QJsonArray>
 

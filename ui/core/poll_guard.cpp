@@ -1,4 +1,4 @@
-#include "poll_guard.h"
+#include "core/poll_guard.h"
 
 #include <QPointer>
 

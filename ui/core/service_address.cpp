@@ -1,4 +1,4 @@
-#include "service_address.h"
+#include "core/service_address.h"
 
 #include <QUrl>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
-#include "session_keeper.h"
+#include "core/session_keeper.h"
 
-#include "api_client.h"
-#include "credential_store.h"
+#include "core/api_client.h"
+#include "core/credential_store.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "session_service.h"
+#include "core/session_service.h"
 
-#include "token_claims.h"
+#include "core/token_claims.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api_client.h"
-#include "local_store.h"
-#include "session_keeper.h"
+#include "core/api_client.h"
+#include "core/local_store.h"
+#include "core/session_keeper.h"
 
 #include <QJsonObject>
 #include <QList>

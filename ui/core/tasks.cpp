@@ -1,6 +1,6 @@
-#include "tasks.h"
+#include "core/tasks.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <stdexcept>
 

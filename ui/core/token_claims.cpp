@@ -1,4 +1,4 @@
-#include "token_claims.h"
+#include "core/token_claims.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

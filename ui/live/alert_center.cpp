@@ -1,6 +1,6 @@
-#include "alert_center.h"
+#include "live/alert_center.h"
 
-#include "live_state.h"
+#include "live/live_state.h"
 
 #include <QCoreApplication>
 

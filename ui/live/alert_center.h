@@ -1,7 +1,7 @@
 #pragma once
 
-#include "break_toast_model.h"
-#include "console_alerts.h"
+#include "live/break_toast_model.h"
+#include "live/console_alerts.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "break_toast_model.h"
+#include "live/break_toast_model.h"
 
-#include "console_alerts.h"
+#include "live/console_alerts.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "console_alerts.h"
+#include "live/console_alerts.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,10 +1,10 @@
-#include "dashboard_model.h"
+#include "live/dashboard_model.h"
 
-#include "api_client.h"
-#include "api_query.h"
-#include "api_response.h"
-#include "console_alerts.h"
-#include "fleet_model.h"
+#include "core/api_client.h"
+#include "core/api_query.h"
+#include "core/api_response.h"
+#include "live/console_alerts.h"
+#include "live/fleet_model.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboard_rules.h"
+#include "live/dashboard_rules.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,8 +13,8 @@
 #include <optional>
 
 class ApiClient;
-#include "fleet_model.h"
-#include "poll_guard.h"
+#include "core/poll_guard.h"
+#include "live/fleet_model.h"
 
 // The dashboard's machine cards: the fleet entries that match the search, in fleet order, with
 // the CPU and RAM meters of a card (`cpuGauge`, `ramGauge`: {text, verdict, tone, hasBar,

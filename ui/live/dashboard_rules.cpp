@@ -1,6 +1,6 @@
-#include "dashboard_rules.h"
+#include "live/dashboard_rules.h"
 
-#include "console_alerts.h"
+#include "live/console_alerts.h"
 
 #include <QSet>
 #include <QStringList>

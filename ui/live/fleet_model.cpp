@@ -1,8 +1,8 @@
-#include "fleet_model.h"
+#include "live/fleet_model.h"
 
-#include "api_client.h"
-#include "api_query.h"
-#include "paged_reader.h"
+#include "core/api_client.h"
+#include "core/api_query.h"
+#include "core/paged_reader.h"
 
 #include <QJsonArray>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fleet_entry.h"
+#include "live/fleet_entry.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -14,8 +14,8 @@
 
 #include <optional>
 
-#include "api_client.h"
-#include "api_query.h"
+#include "core/api_client.h"
+#include "core/api_query.h"
 
 // The fleet list: every workstation the administrator may see, loaded in pages from the
 // service and kept current by status pushes. One instance serves every page of the console.

@@ -1,8 +1,8 @@
-#include "live_state.h"
+#include "live/live_state.h"
 
-#include "api_client.h"
-#include "api_query.h"
-#include "hub_connection.h"
+#include "core/api_client.h"
+#include "core/api_query.h"
+#include "core/hub_connection.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fleet_model.h"
+#include "live/fleet_model.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -16,8 +16,8 @@
 #include <chrono>
 #include <functional>
 
-#include "api_client.h"
-#include "poll_guard.h"
+#include "core/api_client.h"
+#include "core/poll_guard.h"
 class HubConnection;
 
 // The live data an administrator's console shares while signed in: the fleet list, the live

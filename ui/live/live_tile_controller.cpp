@@ -1,9 +1,9 @@
-#include "live_tile_controller.h"
+#include "live/live_tile_controller.h"
 
-#include "api_client.h"
-#include "fleet_entry.h"
-#include "live_tile_session.h"
-#include "open_sessions.h"
+#include "core/api_client.h"
+#include "live/fleet_entry.h"
+#include "live/live_tile_session.h"
+#include "live/viewing/open_sessions.h"
 
 LiveTileController::LiveTileController(QObject *parent)
     : QObject(parent)

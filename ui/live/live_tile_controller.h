@@ -1,8 +1,8 @@
 #pragma once
 
-#include "live_media.h"
-#include "stats_sampler.h"
-#include "viewing_types.h"
+#include "live/live_media.h"
+#include "live/viewing/stats_sampler.h"
+#include "live/viewing/viewing_types.h"
 
 #include <QObject>
 #include <QPointer>

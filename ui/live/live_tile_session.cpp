@@ -1,8 +1,8 @@
-#include "live_tile_session.h"
+#include "live/live_tile_session.h"
 
-#include "api_client.h"
-#include "errors.h"
-#include "viewing_api.h"
+#include "core/api_client.h"
+#include "core/errors.h"
+#include "live/viewing/viewing_api.h"
 
 #include <QCoro/QCoroSignal>
 #include <QVideoSink>

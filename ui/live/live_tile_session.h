@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewing_link.h"
-#include "viewing_types.h"
+#include "live/viewing/viewing_link.h"
+#include "live/viewing/viewing_types.h"
 
 #include <QObject>
 #include <QPointer>

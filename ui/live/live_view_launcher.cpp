@@ -1,4 +1,4 @@
-#include "live_view_launcher.h"
+#include "live/live_view_launcher.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "live_wall_controller.h"
+#include "live/live_wall_controller.h"
 
-#include "local_store.h"
+#include "core/local_store.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wall_rules.h"
+#include "live/wall_rules.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -10,7 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include "fleet_model.h"
+#include "live/fleet_model.h"
 
 class LocalStore;
 

@@ -1,6 +1,6 @@
-#include "presence_watcher.h"
+#include "live/presence_watcher.h"
 
-#include "api_client.h"
+#include "core/api_client.h"
 
 #include <QJsonObject>
 

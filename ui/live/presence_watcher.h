@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "api_client.h"
-#include "poll_guard.h"
+#include "core/api_client.h"
+#include "core/poll_guard.h"
 
 // Who is watching one workstation live, for a view that shows that workstation. It polls at
 // once and then every 5 seconds while the workstation is connected (never while its previous

@@ -1,7 +1,7 @@
-#include "viewer_chat.h"
+#include "live/viewer_chat.h"
 
-#include "errors.h"
-#include "viewing/viewing_link.h"
+#include "core/errors.h"
+#include "live/viewing/viewing_link.h"
 
 #include <QDateTime>
 #include <QUuid>

@@ -1,8 +1,8 @@
-#include "viewer_chrome.h"
+#include "live/viewer_chrome.h"
 
-#include "viewer_session.h"
-#include "viewing/viewing_rules.h"
-#include "viewing/viewing_types.h"
+#include "live/viewer_session.h"
+#include "live/viewing/viewing_rules.h"
+#include "live/viewing/viewing_types.h"
 
 ViewerChrome::ViewerChrome(ViewerSession *session, QObject *parent)
     : QObject(parent)

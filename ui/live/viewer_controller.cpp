@@ -1,13 +1,13 @@
-#include "viewer_controller.h"
+#include "live/viewer_controller.h"
 
-#include "viewer_chat.h"
-#include "viewer_chrome.h"
-#include "viewer_displays.h"
-#include "viewer_remote_control.h"
-#include "viewer_session.h"
-#include "viewer_talk.h"
-#include "viewing/open_sessions.h"
-#include "viewing/viewing_rules.h"
+#include "live/viewer_chat.h"
+#include "live/viewer_chrome.h"
+#include "live/viewer_displays.h"
+#include "live/viewer_remote_control.h"
+#include "live/viewer_session.h"
+#include "live/viewer_talk.h"
+#include "live/viewing/open_sessions.h"
+#include "live/viewing/viewing_rules.h"
 
 ViewerController::ViewerController(QObject *parent)
     : QObject(parent)

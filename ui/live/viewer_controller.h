@@ -1,11 +1,11 @@
 #pragma once
 
-#include "viewer_chat.h"
-#include "viewer_chrome.h"
-#include "viewer_displays.h"
-#include "viewer_remote_control.h"
-#include "viewer_session.h"
-#include "viewer_talk.h"
+#include "live/viewer_chat.h"
+#include "live/viewer_chrome.h"
+#include "live/viewer_displays.h"
+#include "live/viewer_remote_control.h"
+#include "live/viewer_session.h"
+#include "live/viewer_talk.h"
 
 #include <QObject>
 #include <QQmlEngine>

@@ -1,8 +1,8 @@
-#include "viewer_displays.h"
+#include "live/viewer_displays.h"
 
-#include "fleet_model.h"
-#include "viewer_session.h"
-#include "viewing/viewing_rules.h"
+#include "live/fleet_model.h"
+#include "live/viewer_session.h"
+#include "live/viewing/viewing_rules.h"
 
 #include <QJsonObject>
 

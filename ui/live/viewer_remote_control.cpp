@@ -1,8 +1,8 @@
-#include "viewer_remote_control.h"
+#include "live/viewer_remote_control.h"
 
-#include "viewer_chrome.h"
-#include "viewing/viewing_link.h"
-#include "viewing/viewing_rules.h"
+#include "live/viewer_chrome.h"
+#include "live/viewing/viewing_link.h"
+#include "live/viewing/viewing_rules.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer_session.h"
+#include "live/viewer_session.h"
 
 #include <QObject>
 #include <QPointF>

@@ -1,8 +1,8 @@
-#include "viewer_session.h"
+#include "live/viewer_session.h"
 
-#include "api_client.h"
-#include "errors.h"
-#include "viewing/session_controller.h"
+#include "core/api_client.h"
+#include "core/errors.h"
+#include "live/viewing/session_controller.h"
 
 #include <QJsonObject>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "live_media.h"
-#include "viewing/stats_sampler.h"
-#include "viewing/viewing_link.h"
-#include "viewing/viewing_rules.h"
-#include "viewing/viewing_types.h"
+#include "live/live_media.h"
+#include "live/viewing/stats_sampler.h"
+#include "live/viewing/viewing_link.h"
+#include "live/viewing/viewing_rules.h"
+#include "live/viewing/viewing_types.h"
 
 #include <QJsonObject>
 #include <QObject>

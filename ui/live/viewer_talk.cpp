@@ -1,7 +1,7 @@
-#include "viewer_talk.h"
+#include "live/viewer_talk.h"
 
-#include "errors.h"
-#include "viewing/viewing_link.h"
+#include "core/errors.h"
+#include "live/viewing/viewing_link.h"
 
 namespace {
 

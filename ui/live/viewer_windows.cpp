@@ -1,8 +1,8 @@
-#include "viewer_windows.h"
+#include "live/viewer_windows.h"
 
-#include "api_client.h"
-#include "fleet_model.h"
-#include "viewer_controller.h"
+#include "core/api_client.h"
+#include "live/fleet_model.h"
+#include "live/viewer_controller.h"
 
 #include <QEvent>
 #include <QQmlComponent>

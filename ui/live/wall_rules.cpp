@@ -1,4 +1,4 @@
-#include "wall_rules.h"
+#include "live/wall_rules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

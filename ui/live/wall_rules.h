@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fleet_entry.h"
+#include "live/fleet_entry.h"
 
 #include <QList>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "archive_panel.h"
+#include "media/archive_panel.h"
 
-#include "desktop_bridge.h"
-#include "errors.h"
-#include "media_archive_sync.h"
+#include "core/desktop_bridge.h"
+#include "core/errors.h"
+#include "media/media_archive_sync.h"
 
 #include <QSysInfo>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "media_archive_types.h"
-#include "poll_guard.h"
+#include "core/poll_guard.h"
+#include "media/media_archive_types.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "archive_paths.h"
+#include "media/archive_paths.h"
 
 namespace archive_paths {
 

@@ -1,4 +1,4 @@
-#include "media_archive_types.h"
+#include "media/media_archive_types.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

@@ -1,11 +1,11 @@
-#include "account_controller.h"
+#include "shell/account_controller.h"
 
-#include "api_client.h"
-#include "api_query.h"
-#include "api_response.h"
-#include "app_state.h"
-#include "session_service.h"
-#include "token_claims.h"
+#include "core/api_client.h"
+#include "core/api_query.h"
+#include "core/api_response.h"
+#include "core/session_service.h"
+#include "core/token_claims.h"
+#include "shell/app_state.h"
 
 #include <QJsonArray>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "address_history.h"
+#include "shell/address_history.h"
 
 AddressHistory::AddressHistory(QString start)
     : m_entries{std::move(start)}

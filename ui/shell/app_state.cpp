@@ -1,7 +1,7 @@
-#include "app_state.h"
+#include "shell/app_state.h"
 
-#include "session_service.h"
-#include "token_claims.h"
+#include "core/session_service.h"
+#include "core/token_claims.h"
 
 #include <QJsonObject>
 #include <QUrlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "address_history.h"
-#include "sign_in_controller.h"
+#include "shell/address_history.h"
+#include "shell/sign_in_controller.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "avatar_editor_controller.h"
+#include "shell/avatar_editor_controller.h"
 
-#include "api_client.h"
-#include "api_response.h"
+#include "core/api_client.h"
+#include "core/api_response.h"
 
 #include <QBuffer>
 #include <QImageReader>

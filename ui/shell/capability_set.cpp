@@ -1,7 +1,7 @@
-#include "capability_set.h"
+#include "shell/capability_set.h"
 
-#include "api_client.h"
-#include "api_response.h"
+#include "core/api_client.h"
+#include "core/api_response.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonArray>

@@ -1,13 +1,13 @@
-#include "console_shell.h"
+#include "shell/console_shell.h"
 
-#include "api_client.h"
-#include "api_response.h"
-#include "app_state.h"
-#include "capability_set.h"
-#include "local_store.h"
-#include "session_service.h"
-#include "theme.h"
-#include "theme_preference.h"
+#include "core/api_client.h"
+#include "core/api_response.h"
+#include "core/local_store.h"
+#include "core/session_service.h"
+#include "shell/app_state.h"
+#include "shell/capability_set.h"
+#include "shell/design/theme.h"
+#include "shell/theme_preference.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

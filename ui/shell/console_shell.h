@@ -1,6 +1,6 @@
 #pragma once
 
-#include "navigation.h"
+#include "shell/navigation.h"
 
 #include <QHash>
 #include <QObject>

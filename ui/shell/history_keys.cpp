@@ -1,4 +1,4 @@
-#include "history_keys.h"
+#include "shell/history_keys.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "sign_in_controller.h"
+#include "shell/sign_in_controller.h"
 
-#include "session_service.h"
+#include "core/session_service.h"
 
 #include <QPointer>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
-#include "theme_preference.h"
+#include "shell/theme_preference.h"
 
-#include "local_store.h"
+#include "core/local_store.h"
 
 #include <QGuiApplication>
 #include <QPalette>

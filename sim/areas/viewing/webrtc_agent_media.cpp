@@ -3,7 +3,7 @@
 
 #include "areas/viewing/encoded_clips.h"
 #include "areas/viewing/synthetic_desktop.h"
-#include "gst_support.h"
+#include "gst/gst_support.h"
 
 #include <QElapsedTimer>
 #include <QFuture>

@@ -1,4 +1,4 @@
-#include "open_sessions.h"
+#include "live/viewing/open_sessions.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>

@@ -1,8 +1,8 @@
-#include "session_controller.h"
+#include "live/viewing/session_controller.h"
 
-#include "api_client.h"
-#include "errors.h"
-#include "viewing_api.h"
+#include "core/api_client.h"
+#include "core/errors.h"
+#include "live/viewing/viewing_api.h"
 
 #include <utility>
 

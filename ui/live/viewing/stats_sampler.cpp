@@ -1,4 +1,4 @@
-#include "stats_sampler.h"
+#include "live/viewing/stats_sampler.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewing_rules.h"
-#include "viewing_types.h"
+#include "live/viewing/viewing_rules.h"
+#include "live/viewing/viewing_types.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,9 +1,9 @@
-#include "viewing_api.h"
+#include "live/viewing/viewing_api.h"
 
-#include "api_client.h"
-#include "api_response.h"
-#include "errors.h"
-#include "open_sessions.h"
+#include "core/api_client.h"
+#include "core/api_response.h"
+#include "core/errors.h"
+#include "live/viewing/open_sessions.h"
 
 #include <QJsonValue>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewing_types.h"
+#include "live/viewing/viewing_types.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

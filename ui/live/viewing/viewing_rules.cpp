@@ -1,6 +1,6 @@
-#include "viewing_rules.h"
+#include "live/viewing/viewing_rules.h"
 
-#include "api_response.h"
+#include "core/api_response.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "viewing_types.h"
+#include "live/viewing/viewing_types.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <QJsonValue>
 

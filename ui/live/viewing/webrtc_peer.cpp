@@ -1,9 +1,9 @@
 #define GST_USE_UNSTABLE_API
-#include "webrtc_peer.h"
+#include "live/viewing/webrtc_peer.h"
 
-#include "errors.h"
-#include "gst_support.h"
-#include "viewing_rules.h"
+#include "core/errors.h"
+#include "gst/gst_support.h"
+#include "live/viewing/viewing_rules.h"
 
 #include <QFuture>
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
-#include "webrtc_session_link.h"
+#include "live/viewing/webrtc_session_link.h"
 
-#include "errors.h"
-#include "hub_connection.h"
-#include "viewing_api.h"
-#include "webrtc_peer.h"
+#include "core/errors.h"
+#include "core/hub_connection.h"
+#include "live/viewing/viewing_api.h"
+#include "live/viewing/webrtc_peer.h"
 
 #include <QCoro/QCoroSignal>
 

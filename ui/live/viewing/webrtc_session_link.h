@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewing_link.h"
-#include "viewing_rules.h"
+#include "live/viewing/viewing_link.h"
+#include "live/viewing/viewing_rules.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "avatar_rules.h"
+#include "shell/design/avatar_rules.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "count_up.h"
+#include "shell/design/count_up.h"
 
-#include "motion_clock.h"
+#include "shell/design/motion_clock.h"
 
 #include <QLocale>
 

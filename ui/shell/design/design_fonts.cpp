@@ -1,4 +1,4 @@
-#include "design_fonts.h"
+#include "shell/design/design_fonts.h"
 
 #include <QFont>
 #include <QFontDatabase>

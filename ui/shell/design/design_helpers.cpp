@@ -1,6 +1,6 @@
-#include "design_helpers.h"
+#include "shell/design/design_helpers.h"
 
-#include "avatar_rules.h"
+#include "shell/design/avatar_rules.h"
 
 #include <QHash>
 #include <QLocale>

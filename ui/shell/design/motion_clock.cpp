@@ -1,4 +1,4 @@
-#include "motion_clock.h"
+#include "shell/design/motion_clock.h"
 
 #include <algorithm>
 

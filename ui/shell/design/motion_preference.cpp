@@ -1,4 +1,4 @@
-#include "motion_preference.h"
+#include "shell/design/motion_preference.h"
 
 #include <QtGlobal>
 

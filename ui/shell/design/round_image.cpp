@@ -1,4 +1,4 @@
-#include "round_image.h"
+#include "shell/design/round_image.h"
 
 #include <QPainter>
 #include <QQmlEngine>

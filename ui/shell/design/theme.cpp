@@ -1,7 +1,7 @@
-#include "theme.h"
+#include "shell/design/theme.h"
 
-#include "design_fonts.h"
-#include "motion_preference.h"
+#include "shell/design/design_fonts.h"
+#include "shell/design/motion_preference.h"
 
 #include <QFontDatabase>
 

@@ -1,4 +1,4 @@
-#include "gst_support.h"
+#include "gst/gst_support.h"
 
 #include <QThreadPool>
 
