@@ -1,14 +1,20 @@
-// End to end: the real program, signed in against the stand-in service with a real Secret
-// Service on a private bus, killed, then started again hidden in the tray (--minimized, with no
-// display at all) saves the next pending file without any input.
+// End to end: an administrator signs in against the stand-in service with a real Secret
+// Service on a private bus; the real program, started hidden in the tray (--minimized, no
+// display at all), signs back in from what was kept and saves a pending file, is killed, and
+// started again the same way saves the next one without any input.
 //
-// The first run needs typing: it runs on a virtual X display (Xvfb) and gets its password from
-// xdotool (e-mail, Tab, password, Return). The second run gets nothing but its arguments.
+// The sign-in is the console's own (its session service and keeper on the program's local
+// store and credential store), run in the test so no typing is needed. The renewal cookie
+// rotates on every renewal and the service refuses a replaced one, so the second run only
+// signs in when the first kept the cookie it was given.
 
 #include "areas/media/media_items.h"
+#include "core/api_client.h"
 #include "core/credential_store.h"
 #include "core/db/database.h"
+#include "core/local_store.h"
 #include "core/session_keeper.h"
+#include "core/session_service.h"
 #include "core/sim_server.h"
 #include "media/archive_paths.h"
 #include "private_secret_service.h"
@@ -20,7 +26,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -45,29 +50,6 @@ void startChild(QProcess &process, const QString &program, const QStringList &ar
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 #endif
     process.start(program, args);
-}
-
-// Runs a tool to its end while the event loop (and so the stand-in service) goes on.
-// Answers its standard output, or nothing when it failed or took longer than `timeoutMs`.
-std::optional<QByteArray> runTool(const QString &program, const QStringList &args,
-                                  const QProcessEnvironment &env, int timeoutMs = 20000)
-{
-    QProcess tool;
-    tool.setProcessEnvironment(env);
-    startChild(tool, program, args);
-    if (!tool.waitForStarted(5000))
-        return std::nullopt;
-    const QDeadlineTimer deadline(timeoutMs);
-    while (tool.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(50);
-    if (tool.state() != QProcess::NotRunning) {
-        tool.kill();
-        tool.waitForFinished();
-        return std::nullopt;
-    }
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return std::nullopt;
-    return tool.readAllStandardOutput();
 }
 
 } // namespace
@@ -131,15 +113,11 @@ QString TestSessionRestart::archivedPath(const QString &key) const
 
 void TestSessionRestart::killedAndRestartedMinimizedSavesWithoutInput()
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xvfb.isEmpty() || xdotool.isEmpty())
-        QSKIP("Xvfb and xdotool are needed to type the first sign-in (scripts/setup.sh "
-              "installs them)");
     PrivateSecretService secrets;
     if (!secrets.start())
         QSKIP(qPrintable(QStringLiteral("No Secret Service could be started for the test: ") +
                          secrets.whyNot()));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", secrets.busAddress().toUtf8());
 
     sim::SimConfig config;
     config.passwordIterations = 1000;
@@ -148,13 +126,13 @@ void TestSessionRestart::killedAndRestartedMinimizedSavesWithoutInput()
     m_sim->database().exec(QStringLiteral("DELETE FROM media_items"));
     const QString base = m_sim->baseUrl().toString();
 
-    // The program's per-user folders, with the archive folder chosen earlier. Nothing is
-    // remembered, so the sign-in screen opens with the e-mail field focused.
+    // The program's per-user folders, with the archive folder chosen earlier.
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QString configHome = scratch.filePath(QStringLiteral("config"));
     m_folder = scratch.filePath(QStringLiteral("archive"));
     QVERIFY(QDir().mkpath(configHome + QLatin1Char('/') + identifier));
+    QVERIFY(QDir().mkpath(m_folder));
     {
         QFile settings(configHome + QLatin1Char('/') + identifier +
                        QStringLiteral("/archive.json"));
@@ -162,99 +140,63 @@ void TestSessionRestart::killedAndRestartedMinimizedSavesWithoutInput()
         settings.write(QByteArrayLiteral("{\n  \"folder\": \"") + m_folder.toUtf8() +
                        QByteArrayLiteral("\"\n}"));
     }
+
+    // The sign-in, as the sign-in screen runs it, on the program's own stores.
+    KeychainCredentialStore credentials(identifier);
+    QByteArray signedIn;
+    {
+        LocalStore store(configHome + QStringLiteral("/VeltraTeam/localstore.ini"));
+        ApiClient client(base);
+        SessionService session(client, store);
+        SessionKeeper keeper(client, credentials);
+        session.setSessionKeeper(&keeper);
+        QVERIFY(testsupport::waitFor(session.signInAdministrator(avery, averyPassword, {})));
+        testsupport::waitFor(keeper.settled());
+        const std::optional<QByteArray> kept =
+            testsupport::waitFor(credentials.read(SessionKeeper::keyFor(base)));
+        QVERIFY2(kept && kept->startsWith("vt_refresh="), "the sign-in kept no renewal cookie");
+        signedIn = *kept;
+    }
+
     QProcessEnvironment env = secrets.environment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    env.insert(QStringLiteral("VELTRATEAM_INSTANCE_KEY"),
-               QStringLiteral("veltrateam-test-") + QUuid::createUuid().toString(QUuid::Id128));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+    env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-    // A virtual display for the first run; it prints the display number it took.
-    QProcess display;
-    startChild(display, xvfb,
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-    QVERIFY2(display.waitForStarted(5000), qPrintable(display.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine(), 15000);
-    const QString displayName =
-        QLatin1Char(':') + QString::fromLatin1(display.readLine()).trimmed();
-    QProcessEnvironment withDisplay = env;
-    withDisplay.insert(QStringLiteral("DISPLAY"), displayName);
-    withDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-
-    // First run: the window shows the sign-in screen; the password is typed.
-    const QString first = addPendingScreenshot(1);
-    QProcess program;
-    program.setProcessEnvironment(withDisplay);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    startChild(program, QStringLiteral(VELTRATEAM_PROGRAM), {QStringLiteral("--service"), base});
-    QVERIFY(program.waitForStarted(5000));
-    const std::optional<QByteArray> found = runTool(
-        xdotool,
-        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-         QStringLiteral("--name"), QStringLiteral("^VeltraTeam")},
-        withDisplay, 60000);
-    QVERIFY2(found && !found->trimmed().isEmpty(), program.readAll().constData());
-    const QString window = QString::fromLatin1(found->trimmed().split('\n').first());
-    // The screen needs a moment to load and focus its field; typing again replaces the texts.
-    for (int attempt = 0; attempt < 5 && !isSaved(first); ++attempt) {
-        QTest::qWait(1500);
-        runTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window},
-                withDisplay);
-        for (const QString &text : {avery, averyPassword}) {
-            runTool(xdotool, {QStringLiteral("key"), QStringLiteral("ctrl+a")}, withDisplay);
-            runTool(xdotool,
-                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text},
-                    withDisplay);
-            if (text == avery)
-                runTool(xdotool, {QStringLiteral("key"), QStringLiteral("Tab")}, withDisplay);
-        }
-        runTool(xdotool, {QStringLiteral("key"), QStringLiteral("Return")}, withDisplay);
-        const QDeadlineTimer wait(10000);
-        while (!isSaved(first) && !wait.hasExpired())
+    // Each run: hidden in the tray, no input. It signs back in from the kept cookie, the
+    // archive pass saves the new file, and the renewal's new cookie replaces the kept one.
+    QByteArray kept = signedIn;
+    for (int run = 1; run <= 2; ++run) {
+        const QString pending = addPendingScreenshot(run);
+        QProcessEnvironment runEnv = env;
+        runEnv.insert(QStringLiteral("VELTRATEAM_INSTANCE_KEY"),
+                      QStringLiteral("veltrateam-test-") +
+                          QUuid::createUuid().toString(QUuid::Id128));
+        QProcess program;
+        program.setProcessEnvironment(runEnv);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        startChild(program, QStringLiteral(VELTRATEAM_PROGRAM),
+                   {QStringLiteral("--minimized"), QStringLiteral("--service"), base});
+        QVERIFY(program.waitForStarted(5000));
+        const QDeadlineTimer wait(60000);
+        while (!isSaved(pending) && !wait.hasExpired() && program.state() == QProcess::Running)
             QTest::qWait(100);
+        QVERIFY2(isSaved(pending), program.readAll().constData());
+        QVERIFY(QFileInfo::exists(archivedPath(pending)));
+        QByteArray now;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (now = testsupport::waitFor(credentials.read(SessionKeeper::keyFor(base)))
+                       .value_or(QByteArray())) != kept,
+            10000);
+        QVERIFY(now.startsWith("vt_refresh="));
+        kept = now;
+
+        // Killed: nothing is written on the way out.
+        program.kill();
+        QVERIFY(program.waitForFinished(10000));
     }
-    const QByteArray firstOutput = program.readAll();
-    QVERIFY2(isSaved(first), firstOutput.constData());
-    QVERIFY(QFileInfo::exists(archivedPath(first)));
-
-    // What the program kept in the credential store is the service's renewal cookie.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", secrets.busAddress().toUtf8());
-    KeychainCredentialStore credentials(identifier);
-    const std::optional<QByteArray> kept =
-        testsupport::waitFor(credentials.read(SessionKeeper::keyFor(base)));
-    QVERIFY(kept && kept->startsWith("vt_refresh="));
-
-    // Killed: nothing is written on the way out.
-    program.kill();
-    QVERIFY(program.waitForFinished(10000));
-    display.kill();
-    display.waitForFinished(5000);
-
-    // Second run: hidden in the tray, no display, no input. It signs back in from the kept
-    // cookie and the archive pass saves the new file.
-    const QString second = addPendingScreenshot(2);
-    QProcessEnvironment headless = env;
-    headless.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    headless.remove(QStringLiteral("DISPLAY"));
-    QProcess restarted;
-    restarted.setProcessEnvironment(headless);
-    restarted.setProcessChannelMode(QProcess::MergedChannels);
-    startChild(restarted, QStringLiteral(VELTRATEAM_PROGRAM),
-               {QStringLiteral("--minimized"), QStringLiteral("--service"), base});
-    QVERIFY(restarted.waitForStarted(5000));
-    const QDeadlineTimer wait(60000);
-    while (!isSaved(second) && !wait.hasExpired() && restarted.state() == QProcess::Running)
-        QTest::qWait(100);
-    const QByteArray secondOutput = restarted.readAll();
-    QVERIFY2(isSaved(second), secondOutput.constData());
-    QVERIFY(QFileInfo::exists(archivedPath(second)));
-    // The restore's renewal rotated the cookie; the new one replaced the kept one.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        testsupport::waitFor(credentials.read(SessionKeeper::keyFor(base))) != kept, 10000);
-    restarted.kill();
-    restarted.waitForFinished(10000);
 }
 
 QTEST_GUILESS_MAIN(TestSessionRestart)
