@@ -115,6 +115,26 @@ template<class F> quint64 readChunks(QFile &file, QByteArray &buffer, F &&onChun
     }
 }
 
+// True when the file at `path` holds exactly `body`; false when it differs or cannot be read.
+bool holdsExactly(const QString &path, const QByteArray &body)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    QByteArray buffer(readChunk, Qt::Uninitialized);
+    bool same = true;
+    quint64 size = 0;
+    try {
+        size = readChunks(file, buffer, [&](const char *data, qint64 n, quint64 offset) {
+            same = same && offset + quint64(n) <= quint64(body.size()) &&
+                   std::memcmp(data, body.constData() + offset, size_t(n)) == 0;
+        });
+    } catch (const ArchiveError &) {
+        return false;
+    }
+    return same && size == quint64(body.size());
+}
+
 } // namespace
 
 ArchiveWriteResult ArchiveStore::readBack(const QString &path, const QByteArray &body,
@@ -301,24 +321,36 @@ ArchiveWriteResult ArchiveStore::writeFile(const QByteArray &body, const QString
     std::future<QString> bodyDigest =
         std::async(std::launch::async, [&body] { return platform::Sha256::hash(body); });
 
+    // The file is compared with the body while its data goes to the disk: the comparison
+    // reads the same cached pages a read-back after the rename would, and the wait for the
+    // disk leaves its core free. Its reader is closed before the rename (Windows cannot rename
+    // a file that is open without delete sharing).
+    std::future<bool> holdsBody;
     {
         QFile file(part);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw ArchiveError(file.errorString());
+        const auto discard = [&] {
+            if (holdsBody.valid())
+                holdsBody.wait();
+            file.close();
+            file.remove();
+        };
         try {
             writeWholeFile(file, body);
+            holdsBody =
+                std::async(std::launch::async, [&part, &body] { return holdsExactly(part, body); });
             platform::syncFile(file);
         } catch (const ArchiveError &) {
-            file.close();
-            file.remove();
+            discard();
             throw;
         } catch (const platform::SystemError &e) {
-            file.close();
-            file.remove();
+            discard();
             throw ArchiveError(e.text());
         }
         file.close();
     }
+    const bool written = holdsBody.get();
 
     try {
         platform::replaceFileDurably(part, target);
@@ -327,5 +359,13 @@ ArchiveWriteResult ArchiveStore::writeFile(const QByteArray &body, const QString
         throw ArchiveError(e.text());
     }
 
+    if (written) {
+        ArchiveWriteResult result;
+        result.path = target;
+        result.size = quint64(body.size());
+        result.sha256 = bodyDigest.get();
+        return result;
+    }
+    // What the disk gave back differs from the body: the answer is what the file holds.
     return readBack(target, body, [&bodyDigest] { return bodyDigest.get(); });
 }

@@ -23,7 +23,6 @@ inline FleetEntry entry(const QString &spec)
         e.captureState = parts.at(2);
     if (parts.size() > 3)
         e.captureDetail = parts.at(3);
-    e.lastSeen = QStringLiteral("Never");
     return e;
 }
 

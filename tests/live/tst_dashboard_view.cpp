@@ -49,7 +49,7 @@ QList<FleetEntry> demoFleet()
         list[i].employee = names.at(i);
         list[i].initials = fleet::initialsOf(names.at(i));
         list[i].dept = depts.at(i);
-        list[i].lastSeen = QStringLiteral("12/16/26 9:41 AM");
+        list[i].lastSeenUtc = QDateTime(QDate(2026, 12, 16), QTime(9, 41)).toUTC();
     }
     list[0].cpu = 23;
     list[0].ram = 41;
@@ -171,10 +171,14 @@ void TestDashboardView::demoFleetView()
     const QStringList texts = visibleTexts(view.root.get());
     for (const char *expected :
          {"Paused — screen locked", "Capture failed", "Establishing secure connection…",
-          "Reconnecting…", "Agent stopped", "Update required", "Agent error",
-          "Last seen: 12/16/26 9:41 AM", "— Connection", "72%", "88%", "—"}) {
+          "Reconnecting…", "Agent stopped", "Update required", "Agent error", "— Connection", "72%",
+          "88%", "—"}) {
         QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
     }
+    // The last-seen time in this computer's time zone and locale.
+    const QString lastSeen = QStringLiteral("Last seen: ") +
+                             fleet::lastSeenText(QDateTime(QDate(2026, 12, 16), QTime(9, 41)));
+    QVERIFY2(texts.contains(lastSeen), qPrintable(lastSeen));
     // Only connected machines can be viewed; the others name their status on the button.
     QList<QQuickItem *> buttons = findAll(view.root.get(), "cardView");
     QCOMPARE(buttons.at(0)->property("text").toString(), QStringLiteral("View"));

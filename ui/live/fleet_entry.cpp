@@ -182,10 +182,7 @@ FleetEntry FleetEntry::fromRecord(const QJsonObject &record, fleet::TextPool *te
     const QJsonValue seen = record.value(QLatin1String("lastSeenUtc"));
     if (seen.isString())
         e.lastSeenUtc = QDateTime::fromString(seen.toString(), Qt::ISODateWithMs);
-    e.lastSeen = shared(fleet::lastSeenText(e.lastSeenUtc));
-    const QJsonArray displays = record.value(QLatin1String("displays")).toArray();
-    if (!displays.isEmpty())
-        e.displays = QJsonDocument(displays).toJson(QJsonDocument::Compact);
+    e.displays = record.value(QLatin1String("displays")).toArray();
     e.sourceResolution = shared(record.value(QLatin1String("sourceResolution")).toString());
     e.enrollmentState = shared(record.value(QLatin1String("enrollmentState")).toString());
     return e;
@@ -193,9 +190,12 @@ FleetEntry FleetEntry::fromRecord(const QJsonObject &record, fleet::TextPool *te
 
 QVariantList FleetEntry::displayList() const
 {
-    if (displays.isEmpty())
-        return {};
-    return QJsonDocument::fromJson(displays).array().toVariantList();
+    return displays.toVariantList();
+}
+
+QString FleetEntry::lastSeen() const
+{
+    return fleet::lastSeenText(lastSeenUtc);
 }
 
 QVariantMap FleetEntry::toVariantMap() const
@@ -221,7 +221,7 @@ QVariantMap FleetEntry::toVariantMap() const
         {QStringLiteral("net"), QVariant()},
         {QStringLiteral("netLabel"), QStringLiteral("—")},
         {QStringLiteral("hb"), QStringLiteral("—")},
-        {QStringLiteral("lastSeen"), lastSeen},
+        {QStringLiteral("lastSeen"), lastSeen()},
         {QStringLiteral("displays"), displayList()},
         {QStringLiteral("sourceResolution"), sourceResolution},
         {QStringLiteral("enrollmentState"), enrollmentState},

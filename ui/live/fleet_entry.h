@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -53,17 +54,18 @@ struct FleetEntry
     std::optional<QString> captureDetail;
     std::optional<double> cpu;
     std::optional<double> ram;
-    QString lastSeen;      // local date and time text, or "Never"
-    QDateTime lastSeenUtc; // invalid when never seen
-    // The display records as the service sent them, kept as compact JSON text: a parsed
-    // document keeps room to grow in every part, several times what the text takes. Empty
-    // when there are none; displayList() reads them.
-    QByteArray displays;
+    QDateTime lastSeenUtc; // invalid when never seen; lastSeen() is its text
+    // The display records as the service sent them: the parsed page's own array, shared, not
+    // copied or written out again. Empty when there are none; displayList() reads them.
+    QJsonArray displays;
     QString sourceResolution; // "1920x1080" as the agent reports it; empty when unknown
     QString enrollmentState;
 
     // The display records as a list of maps, for views.
     QVariantList displayList() const;
+    // The last-seen time as local date and time text, or "Never". Made when a view reads it:
+    // each conversion to local time costs more than all the other fields of a record.
+    QString lastSeen() const;
 
     // Every field under its fleet-entry name; absent values are null. Adds the fixed fields
     // (`email`, `net`, `netLabel`, `hb`) and the status's label and tone.

@@ -98,7 +98,7 @@ QVariant FleetModel::data(const QModelIndex &index, int role) const
     case HbRole:
         return QStringLiteral("—");
     case LastSeenRole:
-        return e.lastSeen;
+        return e.lastSeen();
     case DisplaysRole:
         return e.displayList();
     case EnrollmentStateRole:
@@ -250,7 +250,6 @@ bool FleetModel::applyStatusChange(const QJsonObject &change)
         const QDateTime utc = QDateTime::fromString(seen.toString(), Qt::ISODateWithMs);
         if (utc != e.lastSeenUtc) {
             e.lastSeenUtc = utc;
-            e.lastSeen = fleet::lastSeenText(utc);
             roles << LastSeenRole;
         }
     }
