@@ -94,7 +94,7 @@ struct CardFace
     QString connectingText; // "Establishing secure connection…", "Reconnecting…"
     QString reasonIcon;
     QString reasonText;   // "Agent stopped", …, "Last seen: …"
-    QString networkText;  // "LAN Connection"
+    QString networkText;  // "— Connection": the fleet list carries no network kind
     QString actionText;   // "View", or the status label on a disabled button
     QString actionTone;   // primary, quiet
     QString actionIcon;   // "visibility" when it can be viewed
