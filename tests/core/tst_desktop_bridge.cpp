@@ -1,28 +1,15 @@
 #include "core/desktop_bridge.h"
 #include "core/errors.h"
+#include "fake_bridge_host.h"
 #include "task_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
-// Answers every call later, like the host, and records what was asked.
-struct FakeHost
-{
-    QList<BridgeCall> calls;
-    BridgeReply next{true, QJsonValue(), QJsonValue()};
-
-    BridgeTransport transport()
-    {
-        return [this](BridgeCall call, std::function<void(BridgeReply)> done) {
-            calls << call;
-            QTimer::singleShot(0, [done, reply = next] { done(reply); });
-        };
-    }
-};
+using FakeHost = testsupport::FakeBridgeHost;
 
 template<class T> QString failureOf(QCoro::Task<T> task)
 {

@@ -4,6 +4,7 @@
 #include "host/command_host.h"
 #include "host/platform/platform.h"
 #include "host/stored_settings.h"
+#include "host_fakes.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -13,38 +14,8 @@
 
 namespace {
 
-class FakeAutostart final : public platform::Autostart
-{
-public:
-    bool stored = false;
-    bool keepDisabled = false; // the system refuses to turn the entry on
-    QString failure;
-
-    bool isEnabled() override
-    {
-        if (!failure.isEmpty())
-            throw platform::SystemError(failure);
-        return stored;
-    }
-    void setEnabled(bool enabled) override
-    {
-        if (!failure.isEmpty())
-            throw platform::SystemError(failure);
-        stored = enabled && !keepDisabled;
-    }
-};
-
-class FakePicker final : public FolderPicker
-{
-public:
-    QString title;
-    std::function<void(std::optional<QString>)> pending;
-    void pick(const QString &t, std::function<void(std::optional<QString>)> done) override
-    {
-        title = t;
-        pending = std::move(done);
-    }
-};
+using testsupport::FakeAutostart;
+using testsupport::FakePicker;
 
 struct Fixture
 {
@@ -123,13 +94,13 @@ void TestCommandDispatcher::argumentErrors()
     QFETCH(QString, error);
 
     Fixture fx;
-    fx.autostart.stored = true;
+    fx.autostart.on = true;
     const CommandOutcome r = fx.run(command, args);
     QVERIFY(!r.ok);
     QCOMPARE(r.error, error);
     // The command did not run.
     QCOMPARE(fx.store.folder(), std::nullopt);
-    QCOMPARE(fx.autostart.stored, true);
+    QCOMPARE(fx.autostart.on, true);
 }
 
 void TestCommandDispatcher::headerDecoding_data()
@@ -272,7 +243,7 @@ void TestCommandDispatcher::autostartAnswersTheQueriedState()
     QFETCH(bool, keepDisabled);
     QFETCH(bool, answer);
     Fixture fx;
-    fx.autostart.stored = !requested;
+    fx.autostart.on = !requested;
     fx.autostart.keepDisabled = keepDisabled;
     const CommandOutcome r = fx.run(QStringLiteral("autostart_set"), {{"enabled", requested}});
     QVERIFY(r.ok);
@@ -295,6 +266,7 @@ void TestCommandDispatcher::hostRunsCommandsInOrderOffTheCallingThread()
 {
     Fixture fx;
     FakePicker picker;
+    picker.hold = true;
     CommandHost host(fx.dispatcher, picker);
     QStringList answers;
     QList<QThread *> replyThreads;
@@ -328,6 +300,7 @@ void TestCommandDispatcher::chooseFolder()
 {
     Fixture fx;
     FakePicker picker;
+    picker.hold = true;
     CommandHost host(fx.dispatcher, picker);
 
     std::optional<CommandOutcome> answer;

@@ -6,11 +6,9 @@
 #include "live/break_toast_model.h"
 #include "live/live_state.h"
 #include "quick_support.h"
-#include "shell/design/design_fonts.h"
 #include "shell/design/theme.h"
+#include "view_harness.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,34 +34,16 @@ const QString footer = QStringLiteral(
 // A view of the live module, in a window of its own.
 struct View
 {
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
+    ViewHarness view;
 
     View(const QString &file, QSize size, const QVariantMap &properties = {})
     {
-        DesignFonts::prepareEngine(engine);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/VeltraTeam/Live/") + file));
-        if (component.isError()) {
-            qWarning() << component.errors();
-            return;
-        }
-        QObject *object = component.createWithInitialProperties(properties);
-        root.reset(qobject_cast<QQuickItem *>(object));
-        if (!root) {
-            qWarning() << component.errors();
-            delete object;
-            return;
-        }
-        root->setParentItem(window.contentItem());
-        root->setSize(size);
-        window.resize(size);
-        window.setColor(Theme::instance()->window());
-        QObject::connect(Theme::instance(), &Theme::darkChanged, &window,
-                         [this] { window.setColor(Theme::instance()->window()); });
-        window.show();
+        if (!view.load(QUrl(QStringLiteral("qrc:/VeltraTeam/Live/") + file), properties, size))
+            qWarning() << view.errors();
     }
+
+    QQuickItem *root() const { return view.rootObject() ? view.root() : nullptr; }
+    QQuickWindow *window() const { return view.window(); }
 };
 
 } // namespace
@@ -124,8 +104,8 @@ void TestAlertViews::panelCases()
                {"alerts", alertList},
                {"loadErrorMessage", "Service unavailable."},
                {"checkedText", "0 machines checked · no one on break."}});
-    QVERIFY(view.root);
-    const QStringList texts = visibleTexts(view.root.get());
+    QVERIFY(view.root());
+    const QStringList texts = visibleTexts(view.root());
     QFETCH(QStringList, shown);
     QFETCH(QStringList, hidden);
     for (const QString &text : shown)
@@ -133,8 +113,8 @@ void TestAlertViews::panelCases()
     for (const QString &text : hidden)
         QVERIFY2(!texts.contains(text), qPrintable(text));
     QVERIFY(texts.contains(footer));
-    QCOMPARE(findAll(view.root.get(), "alert_vmSilent").size(), panelCase == u"alerts" ? 1 : 0);
-    testsupport::snapshot(&view.window, QStringLiteral("notifications-") + QTest::currentDataTag());
+    QCOMPARE(findAll(view.root(), "alert_vmSilent").size(), panelCase == u"alerts" ? 1 : 0);
+    view.view.snapshot(QStringLiteral("notifications-") + QTest::currentDataTag());
 }
 
 // The center recomputes the alerts and the health when the fleet or the feed changes, raises
@@ -263,8 +243,8 @@ void TestAlertViews::toastView()
                  {"elapsedSeconds", 1500}});
     View view(QStringLiteral("BreakToasts.qml"), {900, 400},
               {{"model", QVariant::fromValue<QObject *>(&model)}});
-    QVERIFY(view.root);
-    const QList<QQuickItem *> toasts = findAll(view.window.contentItem(), "breakToast");
+    QVERIFY(view.root());
+    const QList<QQuickItem *> toasts = findAll(view.window()->contentItem(), "breakToast");
     QCOMPARE(toasts.size(), 2);
     QCOMPARE(toasts.at(0)->width(), 340.0);
     // At the top right, newest at the bottom.
@@ -272,18 +252,19 @@ void TestAlertViews::toastView()
     QTRY_VERIFY(toasts.at(1)->mapToScene({}).y() > toasts.at(0)->mapToScene({}).y());
     QCOMPARE(testsupport::accessibleName(toasts.at(1)),
              QStringLiteral("Break running over. Sam Lee — on break 25 min (planned 15 min)"));
-    testsupport::snapshot(&view.window, QStringLiteral("break-toasts"));
+    view.view.snapshot(QStringLiteral("break-toasts"));
 
     QQuickItem *dismiss = find(toasts.at(0), "dismissToast");
     QCOMPARE(testsupport::accessibleName(dismiss), QStringLiteral("Dismiss notification"));
-    testsupport::click(&view.window, dismiss);
+    testsupport::click(view.window(), dismiss);
     QTRY_COMPARE(model.count(), 1);
-    QCOMPARE(visibleTexts(view.window.contentItem()).contains(QStringLiteral("Break running over")),
-             true);
+    QCOMPARE(
+        visibleTexts(view.window()->contentItem()).contains(QStringLiteral("Break running over")),
+        true);
     // The layer goes with the last toast.
     model.clear();
-    QTRY_VERIFY(findAll(view.window.contentItem(), "breakToast").isEmpty());
-    QObject *layer = view.root->findChild<QObject *>(QStringLiteral("toastLayer"));
+    QTRY_VERIFY(findAll(view.window()->contentItem(), "breakToast").isEmpty());
+    QObject *layer = view.root()->findChild<QObject *>(QStringLiteral("toastLayer"));
     QVERIFY(layer);
     QTRY_VERIFY(!layer->property("opened").toBool());
 }
@@ -299,10 +280,8 @@ void TestAlertViews::bellOpensAndClosesPanel()
                                                 "stopped answering",
                                                 "ws-04:updateRequired", "ws-05:agentStopped"}));
 
-    QQmlEngine engine;
-    DesignFonts::prepareEngine(engine);
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    ViewHarness view;
+    QVERIFY2(view.loadData(R"(
 import QtQuick
 import VeltraTeam.Design
 import VeltraTeam.Live
@@ -322,22 +301,19 @@ Rectangle {
     }
 }
 )",
-                      QUrl(QStringLiteral("qrc:/tst_alert_views_bell.qml")));
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
-    QVERIFY2(root, qPrintable(component.errorString()));
-    QQuickWindow window;
-    root->setParentItem(window.contentItem());
-    window.resize(720, 620);
-    window.show();
+                           QUrl(QStringLiteral("qrc:/tst_alert_views_bell.qml")), {}, {720, 620}),
+             qPrintable(view.errors()));
+    QQuickItem *root = view.root();
+    QQuickWindow &window = *view.window();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QQuickItem *bell = find(root.get(), "bellButton");
+    QQuickItem *bell = find(root, "bellButton");
     QCOMPARE(testsupport::accessibleName(bell), QStringLiteral("3 notifications"));
-    QVERIFY(find(root.get(), "bellBadge")->isVisible());
-    QCOMPARE(find(root.get(), "fleetHealthText")->property("text").toString(),
+    QVERIFY(find(root, "bellBadge")->isVisible());
+    QCOMPARE(find(root, "fleetHealthText")->property("text").toString(),
              QStringLiteral("3 need attention"));
 
-    QQuickItem *bellItem = find(root.get(), "alertsBell");
+    QQuickItem *bellItem = find(root, "alertsBell");
     testsupport::click(&window, bell);
     QTRY_VERIFY(bellItem->property("panelOpen").toBool());
     // The panel is as tall as what it shows (its background covers the page).
@@ -349,7 +325,7 @@ Rectangle {
     QVERIFY(texts.contains(QStringLiteral("Screen capture failed on 1 machine")));
     QVERIFY(texts.contains(QStringLiteral("ws-03 — Display driver stopped answering")));
     QVERIFY(texts.contains(QStringLiteral("2 machines are not reporting")));
-    testsupport::snapshot(&window, QStringLiteral("bell-open"));
+    view.snapshot(QStringLiteral("bell-open"));
 
     // The bell closes what it opened; a press elsewhere closes it too.
     testsupport::click(&window, bell);
@@ -360,12 +336,11 @@ Rectangle {
     QTRY_VERIFY(!bellItem->property("panelOpen").toBool());
 
     state.fleet()->setEntries({});
-    QCOMPARE(find(root.get(), "fleetHealthText")->property("text").toString(),
+    QCOMPARE(find(root, "fleetHealthText")->property("text").toString(),
              QStringLiteral("No VMs enrolled"));
-    QVERIFY(!find(root.get(), "bellBadge")->isVisible());
+    QVERIFY(!find(root, "bellBadge")->isVisible());
     QCOMPARE(testsupport::accessibleName(bell), QStringLiteral("Notifications"));
 
-    root.reset();
     AlertCenter::setInstance(nullptr);
     LiveState::setInstance(nullptr);
 }

@@ -26,6 +26,13 @@ private slots:
     void insights();
     void chip_data();
     void chip();
+    void uptimeTrend_data();
+    void uptimeTrend();
+    void composedTexts();
+    void noResultsEscapesTheSearch_data();
+    void noResultsEscapesTheSearch();
+    void cardFace_data();
+    void cardFace();
 };
 
 void TestDashboardRules::hoursMinutes_data()
@@ -280,6 +287,153 @@ void TestDashboardRules::chip()
     const dashboard::Chip chip = dashboard::intelligenceChip(fixture::fleetOf(fleet));
     QTEST(chip.text, "text");
     QTEST(chip.tone, "tone");
+}
+
+void TestDashboardRules::uptimeTrend_data()
+{
+    QTest::addColumn<double>("uptime");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("direction");
+    QTest::newRow("empty fleet: no trend") << 0.0 << 0 << ""
+                                           << "down";
+    QTest::newRow("all down") << 0.0 << 4 << "0.0%"
+                              << "down";
+    QTest::newRow("just under the line") << 59.9 << 10 << "59.9%"
+                                         << "down";
+    QTest::newRow("on the line") << 60.0 << 5 << "60.0%"
+                                 << "up";
+    QTest::newRow("all up") << 100.0 << 3 << "100.0%"
+                            << "up";
+}
+
+void TestDashboardRules::uptimeTrend()
+{
+    QFETCH(double, uptime);
+    QFETCH(int, total);
+    QFETCH(QString, text);
+    QFETCH(QString, direction);
+    const dashboard::Trend trend = dashboard::uptimeTrend(uptime, total);
+    QCOMPARE(trend.text, text);
+    QCOMPARE(trend.direction, direction);
+}
+
+void TestDashboardRules::composedTexts()
+{
+    QCOMPARE(dashboard::greeting(QStringLiteral("  Dana   Ruiz ")),
+             QStringLiteral("Welcome back, Dana"));
+    QCOMPARE(dashboard::greeting(QString()), QStringLiteral("Welcome back, there"));
+    QCOMPARE(dashboard::profileName(QString()), QStringLiteral("—"));
+    QCOMPARE(dashboard::profileName(QStringLiteral("Dana Ruiz")), QStringLiteral("Dana Ruiz"));
+    QCOMPARE(dashboard::lastSignInText(QStringLiteral("—")), QStringLiteral("Last sign-in —"));
+    QCOMPARE(dashboard::connectedFootnote(7, 10), QStringLiteral("7 of 10 online"));
+    QCOMPARE(dashboard::connectedFootnote(0, 0), QStringLiteral("0 of 0 online"));
+    QCOMPARE(dashboard::attentionTone(0), QStringLiteral("success"));
+    QCOMPARE(dashboard::attentionTone(1), QStringLiteral("danger"));
+    QCOMPARE(dashboard::trackedOfText(QStringLiteral("145h 0m")),
+             QStringLiteral("of 145h 0m tracked"));
+}
+
+void TestDashboardRules::noResultsEscapesTheSearch_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("markup");
+    QTest::newRow("plain") << "zz"
+                           << "No results match “<b>zz</b>”";
+    QTest::newRow("tags stay text") << "<i>x</i>"
+                                    << "No results match “<b>&lt;i&gt;x&lt;/i&gt;</b>”";
+    QTest::newRow("ampersand and quote") << "a&b \"c\""
+                                         << "No results match “<b>a&amp;b &quot;c&quot;</b>”";
+}
+
+void TestDashboardRules::noResultsEscapesTheSearch()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, markup);
+    QCOMPARE(dashboard::noResultsMarkup(search), markup);
+    QCOMPARE(dashboard::noResultsText(search),
+             QStringLiteral("No results match “") + search + QStringLiteral("”"));
+}
+
+void TestDashboardRules::cardFace_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("state"); // connected, connecting or dimmed
+    QTest::addColumn<QString>("line");  // the connecting text or the reason
+    QTest::addColumn<QString>("icon");  // the reason's icon
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("captureFailed");
+    QTest::newRow("connected") << "ws-a:connected"
+                               << "connected"
+                               << ""
+                               << ""
+                               << "View" << false;
+    QTest::newRow("connected, capture failed") << "ws-a:connected:CaptureFailed"
+                                               << "connected"
+                                               << ""
+                                               << ""
+                                               << "View" << true;
+    QTest::newRow("connecting") << "ws-a:connecting"
+                                << "connecting"
+                                << "Establishing secure connection…"
+                                << ""
+                                << "Connecting" << false;
+    QTest::newRow("reconnecting") << "ws-a:reconnecting"
+                                  << "connecting"
+                                  << "Reconnecting…"
+                                  << ""
+                                  << "Reconnecting" << false;
+    QTest::newRow("offline") << "ws-a:offline"
+                             << "dimmed"
+                             << "Last seen: Never"
+                             << "schedule"
+                             << "Offline" << false;
+    QTest::newRow("agent stopped") << "ws-a:agentStopped"
+                                   << "dimmed"
+                                   << "Agent stopped"
+                                   << "error_outline"
+                                   << "Agent Stopped" << false;
+    QTest::newRow("update required") << "ws-a:updateRequired"
+                                     << "dimmed"
+                                     << "Update required"
+                                     << "system_update_alt"
+                                     << "Update Required" << false;
+    QTest::newRow("error") << "ws-a:error:CaptureFailed"
+                           << "dimmed"
+                           << "Agent error"
+                           << "error_outline"
+                           << "Error" << true;
+}
+
+void TestDashboardRules::cardFace()
+{
+    QFETCH(QString, spec);
+    QFETCH(QString, state);
+    QFETCH(QString, line);
+    QFETCH(QString, icon);
+    QFETCH(QString, action);
+    QFETCH(bool, captureFailed);
+    FleetEntry entry = fixture::entry(spec);
+    const dashboard::CardFace face = dashboard::cardFace(entry);
+    QCOMPARE(face.connected, state == u"connected");
+    QCOMPARE(face.connecting, state == u"connecting");
+    QCOMPARE(face.dimmed, state == u"dimmed");
+    if (face.connecting)
+        QCOMPARE(face.connectingText, line);
+    if (face.dimmed) {
+        QCOMPARE(face.reasonText, line);
+        QCOMPARE(face.reasonIcon, icon);
+    }
+    QCOMPARE(face.actionText, action);
+    QCOMPARE(face.actionTone, face.connected ? QStringLiteral("primary") : QStringLiteral("quiet"));
+    QCOMPARE(face.actionIcon, face.connected ? QStringLiteral("visibility") : QString());
+    QCOMPARE(face.captureFailed, captureFailed);
+    QCOMPARE(face.captureIcon,
+             captureFailed ? QStringLiteral("error_outline") : QStringLiteral("pause_circle"));
+    QCOMPARE(face.accessibleName, QStringLiteral("ws-a, ") + fleet::statusLabel(entry.status));
+    QCOMPARE(face.employeeText, QStringLiteral("WS-A"));
+    entry.employee.clear();
+    QCOMPARE(dashboard::cardFace(entry).employeeText, QStringLiteral("Unassigned"));
 }
 
 QTEST_GUILESS_MAIN(TestDashboardRules)

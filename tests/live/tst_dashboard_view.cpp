@@ -5,13 +5,11 @@
 #include "live/fleet_model.h"
 #include "live/live_view_launcher.h"
 #include "quick_support.h"
-#include "shell/design/design_fonts.h"
 #include "shell/design/motion_clock.h"
 #include "shell/design/theme.h"
 #include "task_wait.h"
+#include "view_harness.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -62,49 +60,28 @@ QList<FleetEntry> demoFleet()
 
 struct Dashboard
 {
-    QQmlEngine engine;
-    QQuickWindow window;
     FleetModel fleet{nullptr};
-    std::unique_ptr<QQuickItem> root;
+    ViewHarness view;
 
     explicit Dashboard(QList<FleetEntry> entries, const QVariantMap &administrator = {},
                        const QString &search = {}, QSize size = {1280, 1900})
     {
         fleet.setEntries(std::move(entries));
-        DesignFonts::prepareEngine(engine);
-        QQmlComponent component(&engine,
-                                QUrl(QStringLiteral("qrc:/VeltraTeam/Live/DashboardView.qml")));
-        if (component.isError()) {
-            qWarning() << component.errors();
-            return;
-        }
-        QObject *object = component.createWithInitialProperties(
-            {{"fleet", QVariant::fromValue<QObject *>(&fleet)},
-             {"administrator", administrator},
-             {"searchText", search}});
-        root.reset(qobject_cast<QQuickItem *>(object));
-        if (!root) {
-            qWarning() << component.errors();
-            delete object;
-            return;
-        }
-        root->setParentItem(window.contentItem());
-        root->setSize(size);
-        window.resize(size);
-        window.setColor(Theme::instance()->window());
-        QObject::connect(Theme::instance(), &Theme::darkChanged, &window,
-                         [this] { window.setColor(Theme::instance()->window()); });
-        window.show();
+        if (!view.load(ViewHarness::moduleUrl(QStringLiteral("VeltraTeam.Live/DashboardView")),
+                       {{"fleet", QVariant::fromValue<QObject *>(&fleet)},
+                        {"administrator", administrator},
+                        {"searchText", search}},
+                       size))
+            qWarning() << view.errors();
     }
 
+    QQuickItem *root() const { return view.rootObject() ? view.root() : nullptr; }
+    QQuickWindow *window() const { return view.window(); }
     QString statText(const char *card) const
     {
-        return find(root.get(), card)->property("displayedText").toString();
+        return find(root(), card)->property("displayedText").toString();
     }
-    QString text(const char *name) const
-    {
-        return find(root.get(), name)->property("text").toString();
-    }
+    QString text(const char *name) const { return view.text(name); }
 };
 
 const QVariantMap dana{{"displayName", "Dana Ruiz"},
@@ -152,23 +129,23 @@ void TestDashboardView::demoFleetView()
     const auto restore = qScopeGuard([&] { ApiClient::instance()->setBaseAddress(address); });
 
     Dashboard view(demoFleet(), dana);
-    QVERIFY(view.root);
+    QVERIFY(view.root());
     QTRY_COMPARE(view.text("trackedTotal"), QStringLiteral("145h 0m"));
     QCOMPARE(view.text("focusValue"), QStringLiteral("57%"));
     QCOMPARE(view.text("focusProductive"), QStringLiteral("83h 20m"));
     QCOMPARE(view.text("focusTracked"), QStringLiteral("of 145h 0m tracked"));
     QCOMPARE(view.statText("statConnected"), QStringLiteral("4 / 10"));
-    QCOMPARE(find(view.root.get(), "statConnected")->property("trend").toString(),
+    QCOMPARE(find(view.root(), "statConnected")->property("trend").toString(),
              QStringLiteral("40.0%"));
     QCOMPARE(view.statText("statPeople"), QStringLiteral("10"));
     QCOMPARE(view.statText("statAttention"), QStringLiteral("3"));
     QCOMPARE(view.statText("statUptime"), QStringLiteral("40.0%"));
     QCOMPARE(view.text("dashboardHealthText"), QStringLiteral("3 need attention"));
     QCOMPARE(view.text("intelligenceChip"), QStringLiteral("3 VMs need review"));
-    QCOMPARE(findAll(view.root.get(), "machineCard").size(), 10);
-    QCOMPARE(findAll(view.root.get(), "insight").size(), 6);
+    QCOMPARE(findAll(view.root(), "machineCard").size(), 10);
+    QCOMPARE(findAll(view.root(), "insight").size(), 6);
 
-    const QStringList texts = visibleTexts(view.root.get());
+    const QStringList texts = visibleTexts(view.root());
     for (const char *expected :
          {"Paused — screen locked", "Capture failed", "Establishing secure connection…",
           "Reconnecting…", "Agent stopped", "Update required", "Agent error", "— Connection", "72%",
@@ -180,12 +157,12 @@ void TestDashboardView::demoFleetView()
                              fleet::lastSeenText(QDateTime(QDate(2026, 12, 16), QTime(9, 41)));
     QVERIFY2(texts.contains(lastSeen), qPrintable(lastSeen));
     // Only connected machines can be viewed; the others name their status on the button.
-    QList<QQuickItem *> buttons = findAll(view.root.get(), "cardView");
+    QList<QQuickItem *> buttons = findAll(view.root(), "cardView");
     QCOMPARE(buttons.at(0)->property("text").toString(), QStringLiteral("View"));
     QVERIFY(buttons.at(0)->isEnabled());
     QCOMPARE(buttons.at(5)->property("text").toString(), QStringLiteral("Offline"));
     QVERIFY(!buttons.at(5)->isEnabled());
-    QList<QQuickItem *> cards = findAll(view.root.get(), "machineCard");
+    QList<QQuickItem *> cards = findAll(view.root(), "machineCard");
     QCOMPARE(cards.at(5)->property("dimmed").toBool(), true);
     QCOMPARE(cards.at(3)->property("dimmed").toBool(), false);
 
@@ -194,35 +171,35 @@ void TestDashboardView::demoFleetView()
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().first().toString(), QStringLiteral("id-ws-alpha"));
 
-    testsupport::snapshot(&view.window, QStringLiteral("dashboard-demo"));
+    view.view.snapshot(QStringLiteral("dashboard-demo"));
 
     // A pushed status change reaches the figures and the card.
     QVERIFY(view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-delta"}, {"status", "Online"}}));
     QCOMPARE(view.statText("statConnected"), QStringLiteral("5 / 10"));
-    QCOMPARE(findAll(view.root.get(), "cardView").at(3)->property("text").toString(),
+    QCOMPARE(findAll(view.root(), "cardView").at(3)->property("text").toString(),
              QStringLiteral("View"));
 }
 
 void TestDashboardView::emptyFleet()
 {
     Dashboard view({}, dana, {}, {1280, 1100});
-    QVERIFY(view.root);
+    QVERIFY(view.root());
     QCOMPARE(view.statText("statConnected"), QStringLiteral("0 / 0"));
-    QCOMPARE(find(view.root.get(), "statConnected")->property("trend").toString(), QString());
+    QCOMPARE(find(view.root(), "statConnected")->property("trend").toString(), QString());
     QCOMPARE(view.statText("statUptime"), QStringLiteral("0.0%"));
-    QCOMPARE(find(view.root.get(), "statPeople")->property("footnote").toString(),
+    QCOMPARE(find(view.root(), "statPeople")->property("footnote").toString(),
              QStringLiteral("0 people monitored"));
     QCOMPARE(view.text("intelligenceChip"), QStringLiteral("Nothing enrolled"));
     QCOMPARE(view.text("dashboardHealthText"), QStringLiteral("No VMs enrolled"));
     QCOMPARE(view.text("attentionEmpty"),
              QStringLiteral("All systems healthy — nothing needs review."));
-    QVERIFY(find(view.root.get(), "machinesEmpty")->isVisible());
-    QVERIFY(!find(view.root.get(), "machineGrid")->isVisible());
-    const QStringList texts = visibleTexts(view.root.get());
+    QVERIFY(find(view.root(), "machinesEmpty")->isVisible());
+    QVERIFY(!find(view.root(), "machineGrid")->isVisible());
+    const QStringList texts = visibleTexts(view.root());
     QVERIFY(texts.contains(QStringLiteral("No VMs are registered yet.")));
     QVERIFY(texts.contains(QStringLiteral("No VMs found")));
-    QVERIFY(!find(view.root.get(), "noResultsText")->isVisible());
-    testsupport::snapshot(&view.window, QStringLiteral("dashboard-empty"));
+    QVERIFY(!find(view.root(), "noResultsText")->isVisible());
+    view.view.snapshot(QStringLiteral("dashboard-empty"));
 }
 
 void TestDashboardView::greeting_data()
@@ -241,7 +218,7 @@ void TestDashboardView::greeting()
 {
     QFETCH(QString, displayName);
     Dashboard view(fixture::fleetOf({"a"}), {{"displayName", displayName}}, {}, {1280, 900});
-    QVERIFY(view.root);
+    QVERIFY(view.root());
     QTEST(view.text("greeting"), "greeting");
     QTEST(view.text("profileName"), "profileName");
     QVERIFY(view.text("dateLine").endsWith(QStringLiteral(" · Here's how your estate is doing.")));
@@ -256,18 +233,18 @@ void TestDashboardView::attentionListsSix()
                           "f:error", "g:error", "h:agentStopped"});
     entries[1].employee.clear();
     Dashboard view(entries, dana, {}, {1280, 900});
-    QVERIFY(view.root);
-    const QList<QQuickItem *> listed = findAll(view.root.get(), "attentionEntry");
+    QVERIFY(view.root());
+    const QList<QQuickItem *> listed = findAll(view.root(), "attentionEntry");
     QCOMPARE(listed.size(), 6);
     QCOMPARE(view.text("attentionChip"), QStringLiteral("7"));
-    QCOMPARE(find(view.root.get(), "statAttention")->property("footnote").toString(),
+    QCOMPARE(find(view.root(), "statAttention")->property("footnote").toString(),
              QStringLiteral("error / stopped / update"));
     QVERIFY(visibleTexts(listed.at(1)).contains(QStringLiteral("Unassigned")));
     QVERIFY(visibleTexts(listed.at(1)).contains(QStringLiteral("Agent Stopped")));
 
     QSignalSpy opened(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested);
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
-    testsupport::click(&view.window, listed.at(2));
+    QVERIFY(QTest::qWaitForWindowExposed(view.window()));
+    testsupport::click(view.window(), listed.at(2));
     QTRY_COMPARE(opened.size(), 1);
     QCOMPARE(opened.first().first().toString(), QStringLiteral("id-c"));
 }
@@ -275,17 +252,17 @@ void TestDashboardView::attentionListsSix()
 void TestDashboardView::searchWithoutMatch()
 {
     Dashboard view(demoFleet(), dana, QStringLiteral("zz <b>top</b>"), {1280, 1100});
-    QVERIFY(view.root);
+    QVERIFY(view.root());
     QCOMPARE(view.text("resultsText"), QStringLiteral(" — 0 results for “zz <b>top</b>”"));
-    QVERIFY(find(view.root.get(), "machinesEmpty")->isVisible());
-    QCOMPARE(testsupport::accessibleName(find(view.root.get(), "noResultsText")),
+    QVERIFY(find(view.root(), "machinesEmpty")->isVisible());
+    QCOMPARE(testsupport::accessibleName(find(view.root(), "noResultsText")),
              QStringLiteral("No results match “zz <b>top</b>”"));
     // The typed text is shown as typed, not read as markup.
     QVERIFY(view.text("noResultsText").contains(QStringLiteral("&lt;b&gt;top&lt;/b&gt;")));
-    testsupport::snapshot(&view.window, QStringLiteral("dashboard-no-results"));
+    view.view.snapshot(QStringLiteral("dashboard-no-results"));
 
-    view.root->setProperty("searchText", QStringLiteral("  DANA "));
-    QCOMPARE(findAll(view.root.get(), "machineCard").size(), 1);
+    view.root()->setProperty("searchText", QStringLiteral("  DANA "));
+    QCOMPARE(findAll(view.root(), "machineCard").size(), 1);
     QCOMPARE(view.text("resultsText"), QStringLiteral(" — 1 result for “  DANA ”"));
 }
 
@@ -347,8 +324,8 @@ void TestDashboardView::dimmedCardsStayDimmedAfterFadingIn()
     Theme::instance()->setReducedMotion(false);
     const auto restore = qScopeGuard([] { Theme::instance()->setReducedMotion(true); });
     Dashboard view(demoFleet(), dana);
-    QVERIFY(view.root);
-    const QList<QQuickItem *> cards = findAll(view.root.get(), "machineCard");
+    QVERIFY(view.root());
+    const QList<QQuickItem *> cards = findAll(view.root(), "machineCard");
     QCOMPARE(cards.size(), 10);
     // Halfway through its fade a card is drawn fainter than it will end.
     QTRY_VERIFY(testsupport::effectiveOpacity(cards.last()) < 0.5);
@@ -360,12 +337,12 @@ void TestDashboardView::dimmedCardsStayDimmedAfterFadingIn()
         QCOMPARE(testsupport::effectiveOpacity(cards.at(i)), dimmed ? 0.62 : 1.0);
     }
     // The figures above the cards fade in to full opacity.
-    QCOMPARE(testsupport::effectiveOpacity(find(view.root.get(), "statUptime")), 1.0);
+    QCOMPARE(testsupport::effectiveOpacity(find(view.root(), "statUptime")), 1.0);
 
     // A card that changes status later follows it.
     QVERIFY(
         view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-alpha"}, {"status", "Offline"}}));
-    QCOMPARE(testsupport::effectiveOpacity(findAll(view.root.get(), "machineCard").first()), 0.62);
+    QCOMPARE(testsupport::effectiveOpacity(findAll(view.root(), "machineCard").first()), 0.62);
 }
 
 void TestDashboardView::onlyWhatIsOnScreenMoves()
@@ -376,11 +353,11 @@ void TestDashboardView::onlyWhatIsOnScreenMoves()
     Dashboard view(fixture::fleetOf(
                        {"a", "b", "c", "d", "e", "f", "g", "h", "i:connecting", "j:reconnecting"}),
                    dana, {}, {1280, 700});
-    QVERIFY(view.root);
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.root());
+    QVERIFY(QTest::qWaitForWindowExposed(view.window()));
     int frames = 0;
     QObject::connect(
-        &view.window, &QQuickWindow::afterRendering, &view.window, [&frames] { ++frames; },
+        view.window(), &QQuickWindow::afterRendering, view.window(), [&frames] { ++frames; },
         Qt::DirectConnection);
     const auto framesIn = [&frames](int ms) {
         QTest::qWait(600); // what was under way ends (fades, counters)
@@ -388,7 +365,7 @@ void TestDashboardView::onlyWhatIsOnScreenMoves()
         QTest::qWait(ms);
         return frames;
     };
-    const QList<QQuickItem *> cards = findAll(view.root.get(), "machineCard");
+    const QList<QQuickItem *> cards = findAll(view.root(), "machineCard");
     QCOMPARE(cards.size(), 10);
 
     // The connecting cards are out of sight: once the cards have faded in nothing is drawn.
@@ -401,7 +378,7 @@ void TestDashboardView::onlyWhatIsOnScreenMoves()
 
     // Scrolled into view, their spinners and dots move on the motion clock: a dozen frames a
     // second, not one per display refresh.
-    view.root->setProperty("contentY", view.root->property("contentHeight").toReal() - 700);
+    view.root()->setProperty("contentY", view.root()->property("contentHeight").toReal() - 700);
     QTRY_VERIFY(cards.at(8)->property("onScreen").toBool());
     QCOMPARE(MotionClock::instance()->users(), 4); // two spinners, two pulsing dots
     QVERIFY(find(cards.at(8), "cardSpinner")->isVisible());

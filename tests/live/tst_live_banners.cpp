@@ -1,5 +1,5 @@
-#include <QQmlComponent>
-#include <QQmlEngine>
+#include "view_harness.h"
+
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -8,21 +8,6 @@
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
-
-namespace {
-
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 // The banners view shows one notice per banner, with the texts and the button given, and
 // reports the button with the banner's kind.
@@ -36,11 +21,11 @@ private slots:
 
 void TestLiveBanners::showsBannersAndReportsActions()
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/VeltraTeam/Live/LiveBanners.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    QVERIFY2(root, qPrintable(component.errorString()));
+    ViewHarness view;
+    QVERIFY2(view.load(ViewHarness::moduleUrl(QStringLiteral("VeltraTeam.Live/LiveBanners")), {},
+                       {720, 300}),
+             qPrintable(view.errors()));
+    QObject *root = view.rootObject();
     const QVariantList banners{
         QVariantMap{{"kind", "down"},
                     {"tone", "error"},
@@ -56,10 +41,8 @@ void TestLiveBanners::showsBannersAndReportsActions()
                     {"actionBusy", false}},
     };
     root->setProperty("banners", banners);
-    auto *down =
-        findItem(qobject_cast<QQuickItem *>(root.get()), QStringLiteral("liveBanner_down"));
-    auto *password = findItem(qobject_cast<QQuickItem *>(root.get()),
-                              QStringLiteral("liveBanner_passwordChange"));
+    QQuickItem *down = view.find("liveBanner_down");
+    QQuickItem *password = view.find("liveBanner_passwordChange");
     QVERIFY(down);
     QVERIFY(password);
     QCOMPARE(down->property("title").toString(),
@@ -67,7 +50,7 @@ void TestLiveBanners::showsBannersAndReportsActions()
     QCOMPARE(down->property("actionText").toString(), QStringLiteral("Reconnect"));
     QCOMPARE(password->property("actionText").toString(), QString());
     QCOMPARE(password->property("dismissible").toBool(), false);
-    QSignalSpy triggered(root.get(), SIGNAL(actionTriggered(QString)));
+    QSignalSpy triggered(root, SIGNAL(actionTriggered(QString)));
     QMetaObject::invokeMethod(down, "actionTriggered");
     QCOMPARE(triggered.size(), 1);
     QCOMPARE(triggered.first().first().toString(), QStringLiteral("down"));

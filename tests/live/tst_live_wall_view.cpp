@@ -9,14 +9,12 @@
 #include "live/live_wall_controller.h"
 #include "live/wall_rules.h"
 #include "quick_support.h"
-#include "shell/design/design_fonts.h"
 #include "shell/design/theme.h"
 #include "state_text.h"
+#include "view_harness.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -69,10 +67,8 @@ struct Wall
 {
     FakeHttpServer server;
     QString previousAddress;
-    QQmlEngine engine;
-    QQuickWindow window;
     FleetModel fleet{nullptr};
-    std::unique_ptr<QQuickItem> root;
+    ViewHarness harness;
 
     explicit Wall(QList<FleetEntry> entries, QSize size = {1280, 1200})
     {
@@ -101,39 +97,28 @@ struct Wall
         ApiClient::instance()->setBaseAddress(server.baseAddress());
 
         fleet.setEntries(std::move(entries));
-        DesignFonts::prepareEngine(engine);
-        QQmlComponent component(&engine,
-                                QUrl(QStringLiteral("qrc:/VeltraTeam/Live/LiveWallView.qml")));
-        QObject *object = component.createWithInitialProperties(
-            {{"fleet", QVariant::fromValue<QObject *>(&fleet)}});
-        root.reset(qobject_cast<QQuickItem *>(object));
-        if (!root) {
-            qWarning() << component.errors();
-            delete object;
+        if (!harness.load(ViewHarness::moduleUrl(QStringLiteral("VeltraTeam.Live/LiveWallView")),
+                          {{"fleet", QVariant::fromValue<QObject *>(&fleet)}}, size)) {
+            qWarning() << harness.errors();
             return;
         }
-        root->setParentItem(window.contentItem());
-        root->setSize(size);
-        window.resize(size);
-        window.setColor(Theme::instance()->window());
-        QObject::connect(Theme::instance(), &Theme::darkChanged, &window,
-                         [this] { window.setColor(Theme::instance()->window()); });
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!QTest::qWaitForWindowExposed(harness.window()))
             qWarning("window not exposed");
     }
     ~Wall()
     {
-        root.reset();
+        harness.close();
         (void)QTest::qWaitFor([] { return FakeViewingLink::alive == 0; }, 3000);
         ApiClient::instance()->setBaseAddress(previousAddress);
     }
 
+    QQuickItem *root() const { return harness.rootObject() ? harness.root() : nullptr; }
+    QQuickWindow *window() const { return harness.window(); }
     LiveWallController *wall() const
     {
-        return root->property("wall").value<LiveWallController *>();
+        return root()->property("wall").value<LiveWallController *>();
     }
-    QList<QQuickItem *> tiles() const { return findAll(root.get(), "liveTile"); }
+    QList<QQuickItem *> tiles() const { return findAll(root(), "liveTile"); }
     LiveTileController *controller(QQuickItem *tile) const
     {
         return tile->property("controller").value<LiveTileController *>();
@@ -155,7 +140,7 @@ struct Wall
                 return button && button->width() > 0;
             }))
             return false;
-        testsupport::click(&window, button);
+        harness.click(button);
         LiveTileController *c = controller(tile);
         const int before = int(fakeLinks->made.size());
         if (!QTest::qWaitFor([&] {
@@ -197,7 +182,7 @@ void TestLiveWallView::initTestCase()
 void TestLiveWallView::gridPageAndTiles()
 {
     Wall view(wallFleet());
-    QVERIFY(view.root);
+    QVERIFY(view.root());
     LiveWallController *wall = view.wall();
     QCOMPARE(wall->layout(), QStringLiteral("featured"));
     const QList<QQuickItem *> tiles = view.tiles();
@@ -209,9 +194,9 @@ void TestLiveWallView::gridPageAndTiles()
     QVERIFY(tiles.at(1)->property("big").toBool());
     QVERIFY(!tiles.at(2)->property("big").toBool());
     QVERIFY(tiles.at(0)->width() > tiles.at(2)->width());
-    QCOMPARE(find(view.root.get(), "pageRange")->property("text").toString(),
+    QCOMPARE(find(view.root(), "pageRange")->property("text").toString(),
              QStringLiteral("1–5 of 7"));
-    QVERIFY(find(view.root.get(), "equalGrid")->isVisible());
+    QVERIFY(find(view.root(), "equalGrid")->isVisible());
 
     // Presence: the watched one shows LIVE and its viewers; one could not be read.
     QTRY_VERIFY(findShown(tiles.at(0), "tileLive"));
@@ -221,7 +206,7 @@ void TestLiveWallView::gridPageAndTiles()
     QVERIFY(!findShown(tiles.at(1), "tileLive"));
     QVERIFY(!findShown(tiles.at(1), "tilePresenceUnknown"));
 
-    const QStringList texts = visibleTexts(view.root.get());
+    const QStringList texts = visibleTexts(view.root());
     for (const char *expected :
          {"Live Monitoring",
           "Authorized, audited sessions · audio & remote control only with the employee's consent",
@@ -239,7 +224,7 @@ void TestLiveWallView::gridPageAndTiles()
 
     // "Start viewing" starts the tile's own session and does not open the viewer.
     QSignalSpy opened(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested);
-    testsupport::click(&view.window, findShown(tiles.at(2), "tileStartViewing"));
+    testsupport::click(view.window(), findShown(tiles.at(2), "tileStartViewing"));
     QTRY_VERIFY(findShown(tiles.at(2), "tileConnecting"));
     QCOMPARE(opened.size(), 0);
     QTRY_VERIFY(!fakeLinks->made.isEmpty() && fakeLinks->made.last()->opened);
@@ -255,29 +240,29 @@ void TestLiveWallView::gridPageAndTiles()
     emit fakeLinks->made.last()->connectionLost();
     QVERIFY(findShown(tiles.at(1), "tileFailed"));
     QVERIFY(visibleTexts(tiles.at(1)).contains(QStringLiteral("Connection failed")));
-    testsupport::snapshot(&view.window, QStringLiteral("live-wall-grid"));
-    testsupport::click(&view.window, findShown(tiles.at(1), "tileTryAgain"));
+    view.harness.snapshot(QStringLiteral("live-wall-grid"));
+    testsupport::click(view.window(), findShown(tiles.at(1), "tileTryAgain"));
     QVERIFY(findShown(tiles.at(1), "tileStartViewing"));
     QTRY_COMPARE(view.stopReasons("ws-charlie"), QStringList{QStringLiteral("TileClosed")});
 
     // Clicking a connected tile elsewhere, or its pop-out button, opens the viewer; an
     // offline tile does nothing.
     QTest::mouseClick(
-        &view.window, Qt::LeftButton, {},
+        view.window(), Qt::LeftButton, {},
         tiles.at(3)
             ->mapToScene(QPointF(tiles.at(3)->width() - 30, tiles.at(3)->height() - 12))
             .toPoint());
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.last().first().toString(), QStringLiteral("id-ws-foxtrot"));
-    testsupport::click(&view.window, find(tiles.at(0), "tilePopOut"));
+    testsupport::click(view.window(), find(tiles.at(0), "tilePopOut"));
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened.last().first().toString(), QStringLiteral("id-ws-alpha"));
     QVERIFY(!view.controller(tiles.at(0))->watching());
-    testsupport::click(&view.window, find(tiles.at(4), "tilePicture"));
+    testsupport::click(view.window(), find(tiles.at(4), "tilePicture"));
     QCOMPARE(opened.size(), 2);
 
     // Equal grid: the same tiles, equal columns.
-    testsupport::click(&view.window, find(view.root.get(), "equalGrid"));
+    testsupport::click(view.window(), find(view.root(), "equalGrid"));
     QCOMPARE(wall->layout(), QStringLiteral("auto"));
     QCOMPARE(view.tiles().size(), 5);
     QVERIFY(!view.tiles().at(0)->property("big").toBool());
@@ -288,23 +273,23 @@ void TestLiveWallView::gridPageAndTiles()
 void TestLiveWallView::changingPageEndsTheSessionsOfTilesThatLeave()
 {
     Wall view(wallFleet());
-    QVERIFY(view.root);
+    QVERIFY(view.root());
     QVERIFY(view.watch(view.tiles().at(0)));
     QVERIFY(view.watch(view.tiles().at(3)));
 
-    testsupport::click(&view.window, find(view.root.get(), "pageNext"));
-    QCOMPARE(find(view.root.get(), "pageRange")->property("text").toString(),
+    testsupport::click(view.window(), find(view.root(), "pageNext"));
+    QCOMPARE(find(view.root(), "pageRange")->property("text").toString(),
              QStringLiteral("6–7 of 7"));
     QTRY_COMPARE(view.tiles().size(), 2);
     QCOMPARE(view.wall()->layout(), QStringLiteral("auto"));
-    QVERIFY(!find(view.root.get(), "pageNext")->isEnabled());
+    QVERIFY(!find(view.root(), "pageNext")->isEnabled());
     QTRY_COMPARE(view.stopReasons("ws-alpha"), QStringList{QStringLiteral("TileClosed")});
     QTRY_COMPARE(view.stopReasons("ws-foxtrot"), QStringList{QStringLiteral("TileClosed")});
     QTRY_COMPARE(FakeViewingLink::alive, 0);
-    testsupport::snapshot(&view.window, QStringLiteral("live-wall-page2"));
+    view.harness.snapshot(QStringLiteral("live-wall-page2"));
 
     // A status push that sends a watching workstation offline stops its session.
-    testsupport::click(&view.window, find(view.root.get(), "pagePrevious"));
+    testsupport::click(view.window(), find(view.root(), "pagePrevious"));
     QVERIFY(view.watch(view.tiles().at(1)));
     QVERIFY(
         view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-charlie"}, {"status", "Offline"}}));
@@ -315,7 +300,7 @@ void TestLiveWallView::changingPageEndsTheSessionsOfTilesThatLeave()
 void TestLiveWallView::tilesStayPutWhileAimedAt()
 {
     Wall view(wallFleet());
-    QVERIFY(view.root);
+    QVERIFY(view.root());
     LiveWallController *wall = view.wall();
     QList<QQuickItem *> tiles = view.tiles();
     QCOMPARE(tiles.at(2)->property("vmId").toString(), QStringLiteral("id-ws-delta"));
@@ -326,14 +311,14 @@ void TestLiveWallView::tilesStayPutWhileAimedAt()
 
     // The pointer rests on delta's "Start viewing"; then bravo comes online, which would put
     // it before delta.
-    QTest::mouseMove(&view.window, aim);
+    QTest::mouseMove(view.window(), aim);
     QTRY_VERIFY(wall->orderHeld());
     QVERIFY(view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-bravo"}, {"status", "Online"}}));
     QCOMPARE(view.tiles().at(2)->property("vmId").toString(), QStringLiteral("id-ws-delta"));
     QCOMPARE(view.tiles().at(4)->property("vmId").toString(), QStringLiteral("id-ws-bravo"));
 
     // The click starts delta's stream, not anybody else's.
-    QTest::mouseClick(&view.window, Qt::LeftButton, {}, aim);
+    QTest::mouseClick(view.window(), Qt::LeftButton, {}, aim);
     QTRY_COMPARE(view.server.requests(ticketPath("ws-delta")).size(), 1);
     QCOMPARE(view.server.requests(ticketPath("ws-bravo")).size(), 0);
     QCOMPARE(view.server.requests(ticketPath("ws-foxtrot")).size(), 0);
@@ -341,8 +326,8 @@ void TestLiveWallView::tilesStayPutWhileAimedAt()
 
     // Once the pointer has left the grid and the keyboard focus is elsewhere, the order catches
     // up; delta's tile keeps its session.
-    QTest::mouseMove(&view.window, QPoint(4, 4));
-    view.root->forceActiveFocus();
+    QTest::mouseMove(view.window(), QPoint(4, 4));
+    view.root()->forceActiveFocus();
     QTRY_VERIFY(!wall->orderHeld());
     tiles = view.tiles();
     QCOMPARE(tiles.at(1)->property("vmId").toString(), QStringLiteral("id-ws-bravo"));
@@ -351,14 +336,14 @@ void TestLiveWallView::tilesStayPutWhileAimedAt()
 
     // A tile's control with the keyboard focus holds the order too (bravo's pop-out button:
     // alpha's would be disabled, and lose the focus, once alpha goes offline).
-    view.window.requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(&view.window));
+    view.window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(view.window()));
     find(tiles.at(1), "tilePopOut")->forceActiveFocus();
     QVERIFY(wall->orderHeld());
     QVERIFY(
         view.fleet.applyStatusChange(QJsonObject{{"id", "id-ws-alpha"}, {"status", "Offline"}}));
     QCOMPARE(view.tiles().at(0)->property("vmId").toString(), QStringLiteral("id-ws-alpha"));
-    view.root->forceActiveFocus();
+    view.root()->forceActiveFocus();
     QVERIFY(!wall->orderHeld());
     QCOMPARE(view.tiles().at(0)->property("vmId").toString(), QStringLiteral("id-ws-bravo"));
 }
@@ -367,13 +352,13 @@ void TestLiveWallView::smallestWindow()
 {
     // The page area of the smallest window (1024 px less the sidebar's 240).
     Wall view(wallFleet(), {784, 900});
-    QVERIFY(view.root);
-    QQuickItem *title = find(view.root.get(), "wallTitle");
-    QQuickItem *controls = find(view.root.get(), "wallControls");
+    QVERIFY(view.root());
+    QQuickItem *title = find(view.root(), "wallTitle");
+    QQuickItem *controls = find(view.root(), "wallControls");
     // The controls go under the title, which keeps the page's width.
     QTRY_VERIFY(controls->mapToScene({0, 0}).y() >= title->mapToScene({0, title->height()}).y());
     QVERIFY(title->width() > 600);
-    testsupport::snapshot(&view.window, QStringLiteral("live-wall-smallest-header"));
+    view.harness.snapshot(QStringLiteral("live-wall-smallest-header"));
 }
 
 void TestLiveWallView::tabsView()
@@ -381,15 +366,15 @@ void TestLiveWallView::tabsView()
     LocalStore::instance().setValue(wall::openTabsKey,
                                     QStringLiteral(R"(["id-ws-delta","id-gone","id-ws-bravo"])"));
     Wall view(wallFleet());
-    QVERIFY(view.root);
-    testsupport::click(&view.window, find(view.root.get(), "viewSwitch-tabs"));
+    QVERIFY(view.root());
+    testsupport::click(view.window(), find(view.root(), "viewSwitch-tabs"));
     QCOMPARE(view.wall()->view(), QStringLiteral("tabs"));
-    QVERIFY(!find(view.root.get(), "pager")->isVisible());
-    QVERIFY(!find(view.root.get(), "pageSizes")->isVisible());
+    QVERIFY(!find(view.root(), "pager")->isVisible());
+    QVERIFY(!find(view.root(), "pageSizes")->isVisible());
     QCOMPARE(LocalStore::instance().value(wall::openTabsKey),
              QStringLiteral(R"(["id-ws-delta","id-ws-bravo"])"));
-    QTRY_COMPARE(findAll(view.root.get(), "tabChip").size(), 2);
-    QQuickItem *tile = find(view.root.get(), "tabTile");
+    QTRY_COMPARE(findAll(view.root(), "tabChip").size(), 2);
+    QQuickItem *tile = find(view.root(), "tabTile");
     QVERIFY(tile);
     QCOMPARE(tile->property("vmId").toString(), QStringLiteral("id-ws-delta"));
     QVERIFY(tile->property("big").toBool());
@@ -398,33 +383,33 @@ void TestLiveWallView::tabsView()
     QVERIFY(view.watch(tile));
     QPointer<FakeViewingLink> deltaLink = fakeLinks->made.last();
 
-    testsupport::click(&view.window, find(view.root.get(), "openVmButton"));
+    testsupport::click(view.window(), find(view.root(), "openVmButton"));
     QVERIFY(view.wall()->openMenuOpen());
     // The menu opens in the window's popup layer.
-    QTRY_COMPARE(findAll(view.window.contentItem(), "openVmEntry").size(), 5);
-    testsupport::snapshot(&view.window, QStringLiteral("live-wall-tabs-menu"));
+    QTRY_COMPARE(findAll(view.window()->contentItem(), "openVmEntry").size(), 5);
+    view.harness.snapshot(QStringLiteral("live-wall-tabs-menu"));
     view.wall()->openTab(QStringLiteral("id-ws-golf"));
     QVERIFY(!view.wall()->openMenuOpen());
     QCOMPARE(view.wall()->activeTabId(), QStringLiteral("id-ws-golf"));
     // The tab's tile is a new one: delta's session ended with its tile.
     QTRY_COMPARE(view.stopReasons("ws-delta"), QStringList{QStringLiteral("TileClosed")});
     QTRY_VERIFY(!deltaLink);
-    QTRY_COMPARE(find(view.root.get(), "tabTile")->property("vmId").toString(),
+    QTRY_COMPARE(find(view.root(), "tabTile")->property("vmId").toString(),
                  QStringLiteral("id-ws-golf"));
-    QVERIFY(find(view.root.get(), "tabTile")->width() <= 1100);
+    QVERIFY(find(view.root(), "tabTile")->width() <= 1100);
     QCOMPARE(LocalStore::instance().value(wall::openTabsKey),
              QStringLiteral(R"(["id-ws-delta","id-ws-bravo","id-ws-golf"])"));
-    testsupport::snapshot(&view.window, QStringLiteral("live-wall-tabs"));
+    view.harness.snapshot(QStringLiteral("live-wall-tabs"));
 
     // Closing every tab leaves the empty texts.
-    while (QQuickItem *close = findShown(view.root.get(), "tabClose"))
-        testsupport::click(&view.window, close);
+    while (QQuickItem *close = findShown(view.root(), "tabClose"))
+        testsupport::click(view.window(), close);
     QVERIFY(view.wall()->openTabIds().isEmpty());
-    QVERIFY(findShown(view.root.get(), "tabsEmpty"));
-    const QStringList texts = visibleTexts(view.root.get());
+    QVERIFY(findShown(view.root(), "tabsEmpty"));
+    const QStringList texts = visibleTexts(view.root());
     QVERIFY(texts.contains(QStringLiteral("No VMs open")));
     QVERIFY(texts.contains(QStringLiteral("Use “Open VM” to add machines as tabs.")));
-    QVERIFY(!find(view.root.get(), "tabTile"));
+    QVERIFY(!find(view.root(), "tabTile"));
     LocalStore::instance().remove(wall::openTabsKey);
 }
 
@@ -432,7 +417,7 @@ void TestLiveWallView::leavingThePageStopsEveryTileSession()
 {
     {
         Wall view(wallFleet());
-        QVERIFY(view.root);
+        QVERIFY(view.root());
         const QList<QQuickItem *> tiles = view.tiles();
         QVERIFY(view.watch(tiles.at(0)));
         QVERIFY(view.watch(tiles.at(2)));
@@ -449,7 +434,7 @@ void TestLiveWallView::leavingThePageStopsEveryTileSession()
         QVERIFY(view.watch(view.tiles().at(3)));
 
         // Then the section: the page goes away with its tiles.
-        view.root.reset();
+        view.harness.close();
         QTRY_COMPARE(view.stopReasons("ws-charlie"), QStringList{QStringLiteral("TileClosed")});
         QTRY_COMPARE(view.stopReasons("ws-foxtrot"),
                      (QStringList{QStringLiteral("TileClosed"), QStringLiteral("TileClosed")}));
@@ -462,11 +447,11 @@ void TestLiveWallView::leavingThePageStopsEveryTileSession()
 void TestLiveWallView::emptyFleet()
 {
     Wall view({}, {1280, 500});
-    QVERIFY(view.root);
-    QVERIFY(findShown(view.root.get(), "wallEmpty"));
-    QVERIFY(visibleTexts(view.root.get()).contains(QStringLiteral("No VMs registered yet")));
-    QVERIFY(!find(view.root.get(), "pager")->isVisible());
-    testsupport::snapshot(&view.window, QStringLiteral("live-wall-empty"));
+    QVERIFY(view.root());
+    QVERIFY(findShown(view.root(), "wallEmpty"));
+    QVERIFY(visibleTexts(view.root()).contains(QStringLiteral("No VMs registered yet")));
+    QVERIFY(!find(view.root(), "pager")->isVisible());
+    view.harness.snapshot(QStringLiteral("live-wall-empty"));
 }
 
 QTEST_MAIN(TestLiveWallView)

@@ -75,6 +75,8 @@ class TestViewerController : public QObject
 private slots:
     void stage_data();
     void stage();
+    void stageFace_data();
+    void stageFace();
     void withoutVmNothingHappens();
     void quality();
     void displayButton_data();
@@ -193,6 +195,49 @@ void TestViewerController::stage()
                  QStringLiteral("Live viewing is disabled for this VM."));
     if (steps.contains(u"ended"))
         QVERIFY(viewer.controller->session()->stopped());
+}
+
+void TestViewerController::stageFace_data()
+{
+    QTest::addColumn<ViewerSession::Stage>("stage");
+    QTest::addColumn<bool>("waiting");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("action");
+    using S = ViewerSession::Stage;
+    QTest::newRow("requesting") << S::Requesting << true << ""
+                                << "Requesting stream authorization…"
+                                << ""
+                                << "";
+    QTest::newRow("denied: the refusal's text") << S::Denied << false << "lock"
+                                                << "Not authorized"
+                                                << "No stream for you."
+                                                << "Retry";
+    QTest::newRow("negotiating") << S::Negotiating << true << ""
+                                 << "Negotiating connection to agent…"
+                                 << "Waiting on the VM's agent to answer."
+                                 << "";
+    QTest::newRow("failed") << S::Failed << false << "error_outline"
+                            << "Connection failed"
+                            << ""
+                            << "Reconnect";
+    QTest::newRow("video: nothing over the picture") << S::Video << false << ""
+                                                     << ""
+                                                     << ""
+                                                     << "";
+}
+
+void TestViewerController::stageFace()
+{
+    QFETCH(ViewerSession::Stage, stage);
+    const ViewerSession::StageFace face =
+        ViewerSession::stageFace(stage, QStringLiteral("No stream for you."));
+    QTEST(face.waiting, "waiting");
+    QTEST(face.icon, "icon");
+    QTEST(face.title, "title");
+    QTEST(face.detail, "detail");
+    QTEST(face.action, "action");
 }
 
 void TestViewerController::withoutVmNothingHappens()

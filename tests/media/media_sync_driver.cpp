@@ -14,6 +14,7 @@
 #include "host/command_host.h"
 #include "host/platform/platform.h"
 #include "host/stored_settings.h"
+#include "host_fakes.h"
 #include "media/media_archive_sync.h"
 
 #include <QCommandLineParser>
@@ -25,22 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-class NoPicker final : public FolderPicker
-{
-public:
-    void pick(const QString &, std::function<void(std::optional<QString>)> done) override
-    {
-        done(std::nullopt);
-    }
-};
-
-class NoAutostart final : public platform::Autostart
-{
-public:
-    bool isEnabled() override { return false; }
-    void setEnabled(bool) override {}
-};
 
 QCoro::Task<> run(ApiClient *api, MediaArchiveSync *sync, QString email, QString password)
 {
@@ -90,9 +75,9 @@ int main(int argc, char *argv[])
     ArchiveState state;
     StoredSettings settings(parser.value(appData));
     ArchiveStore store(state, settings);
-    NoAutostart autostart;
+    testsupport::FakeAutostart autostart;
     CommandDispatcher dispatcher(store, autostart, [] { return QStringLiteral("KILL-TEST"); });
-    NoPicker picker;
+    testsupport::FakePicker picker; // cancels: the folder comes from the command line
     CommandHost commands(dispatcher, picker);
     store.setFolder(parser.value(folder));
     DesktopBridge bridge(nullptr);

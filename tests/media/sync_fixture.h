@@ -14,6 +14,7 @@
 #include "host/command_host.h"
 #include "host/platform/platform.h"
 #include "host/stored_settings.h"
+#include "host_fakes.h"
 #include "media/media_archive_sync.h"
 #include "task_wait.h"
 
@@ -26,24 +27,8 @@
 
 namespace mediatest {
 
-class NoAutostart final : public platform::Autostart
-{
-public:
-    bool on = false;
-    bool isEnabled() override { return on; }
-    void setEnabled(bool enabled) override { on = enabled; }
-};
-
-// Answers the folder a test put in `answer` (nullopt: cancelled).
-class ScriptedPicker final : public FolderPicker
-{
-public:
-    std::optional<QString> answer;
-    void pick(const QString &, std::function<void(std::optional<QString>)> done) override
-    {
-        done(answer);
-    }
-};
+using NoAutostart = testsupport::FakeAutostart;
+using ScriptedPicker = testsupport::FakePicker;
 
 inline sim::SimConfig simConfig()
 {

@@ -1,13 +1,11 @@
 #include "sync_fixture.h"
 
 #include "media/archive_panel.h"
-#include "shell/design/design_fonts.h"
 #include "shell/design/theme.h"
+#include "view_harness.h"
 
 #include <QDir>
 #include <QLoggingCategory>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -186,26 +184,21 @@ void TestArchivePanel::panelStates()
                            {QStringLiteral("sizeBytes"), 200000}});
     ArchivePanelController controller(f.sync.get(), &f.bridge);
 
-    QQmlEngine engine;
-    DesignFonts::prepareEngine(engine);
-    QQmlComponent component(&engine,
-                            QUrl(QStringLiteral("qrc:/VeltraTeam/Media/SaveToComputerPanel.qml")));
-    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     for (const bool dark : {false, true}) {
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        QQuickWindow window;
-        window.resize(760, 330);
         Theme::instance()->setDark(dark);
-        window.setColor(Theme::instance()->window());
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{QStringLiteral("controller"), QVariant::fromValue(&controller)}}));
-        auto *panel = qobject_cast<QQuickItem *>(object.get());
-        QVERIFY(panel);
-        panel->setParentItem(window.contentItem());
-        panel->setX(16);
-        panel->setY(16);
+        ViewHarness view;
+        QVERIFY2(view.load(
+                     ViewHarness::moduleUrl(QStringLiteral("VeltraTeam.Media/SaveToComputerPanel")),
+                     {{QStringLiteral("controller"), QVariant::fromValue(&controller)}},
+                     {760, 330}),
+                 qPrintable(view.errors()));
+        QQuickItem *panel = view.root();
+        QQuickWindow &window = *view.window();
+        // The panel keeps its own height, inset in the window.
+        panel->setPosition({16, 16});
         panel->setWidth(728);
-        window.show();
+        panel->resetHeight();
         auto text = [&](const char *name) {
             auto *item = panel->findChild<QQuickItem *>(QLatin1String(name));
             return item ? item->property("text").toString() : QString();

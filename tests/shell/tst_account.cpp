@@ -61,6 +61,8 @@ private slots:
     void passwordFailureRouting_data();
     void passwordFailureRouting();
     void openingResetsThePasswordForm();
+    void choosingASection_data();
+    void choosingASection();
 
     void activity();
     void activityFailure_data();
@@ -281,6 +283,12 @@ void TestAccount::activity()
     QCOMPARE(second.value("detail").toString(), QStringLiteral("Denied"));
     QCOMPARE(second.value("tone").toString(), QStringLiteral("danger"));
     QVERIFY(!second.value("date").toString().isEmpty());
+    QCOMPARE(first.value("iconName").toString(), QStringLiteral("check"));
+    QCOMPARE(second.value("iconName").toString(), QStringLiteral("close"));
+    QCOMPARE(first.value("accessibleName").toString(),
+             QStringLiteral("AdminLoginSucceeded, Success · 10.0.0.7, ") +
+                 first.value("time").toString() + QLatin1Char(' ') +
+                 first.value("date").toString());
 }
 
 void TestAccount::activityFailure_data()
@@ -502,6 +510,47 @@ void TestAccount::avatarUploadAndRemove()
     QVERIFY(handed && handed->startsWith("data:image/jpeg;base64,"));
     QCOMPARE(updated.size(), 3);
     QCOMPARE(m_server->requestCount("/api/administrators/me/avatar"), 3);
+}
+
+void TestAccount::choosingASection_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("section"); // where the dialog stands afterwards
+    QTest::addColumn<int>("shown");       // sectionChosen() emitted
+    QTest::addColumn<int>("twoFactor");   // twoFactorRequested() emitted
+    QTest::newRow("profile") << "profile"
+                             << "profile" << 1 << 0;
+    QTest::newRow("settings") << "settings"
+                              << "settings" << 1 << 0;
+    QTest::newRow("password") << "password"
+                              << "password" << 1 << 0;
+    QTest::newRow("activity") << "activity"
+                              << "activity" << 1 << 0;
+    QTest::newRow("security") << "security"
+                              << "security" << 1 << 0;
+    QTest::newRow("two-factor has its own dialog") << "twoFactor"
+                                                   << "security" << 0 << 1;
+    QTest::newRow("unknown goes nowhere") << "billing"
+                                          << "security" << 0 << 0;
+    QTest::newRow("empty goes nowhere") << ""
+                                        << "security" << 0 << 0;
+}
+
+void TestAccount::choosingASection()
+{
+    QFETCH(QString, key);
+    m_server->setResponse("/api/audit-events", CannedResponse::json(200, R"({"items":[]})"));
+    AccountController account(*m_session);
+    account.open(QStringLiteral("security"));
+    QSignalSpy shown(&account, &AccountController::sectionChosen);
+    QSignalSpy twoFactor(&account, &AccountController::twoFactorRequested);
+    account.setCurrentPassword(QStringLiteral("typed"));
+    account.choose(key);
+    QTEST(account.section(), "section");
+    QTEST(int(shown.size()), "shown");
+    QTEST(int(twoFactor.size()), "twoFactor");
+    // Showing a section starts with an empty form; going elsewhere leaves it alone.
+    QCOMPARE(account.currentPassword().isEmpty(), shown.size() == 1);
 }
 
 QTEST_MAIN(TestAccount)

@@ -4,9 +4,9 @@
 #include "fake_http_server.h"
 #include "quick_support.h"
 #include "shell/app_state.h"
-#include "shell/design/design_fonts.h"
 #include "shell/design/theme.h"
 #include "test_tokens.h"
+#include "view_harness.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -84,11 +83,14 @@ private:
     bool open();
     QQuickItem *overlayItem(const char *name) const
     {
-        return findShown(m_view->contentItem(), name);
+        return findShown(m_view->window()->contentItem(), name);
     }
-    QStringList overlayTexts() const { return testsupport::visibleTexts(m_view->contentItem()); }
-    void click(QQuickItem *target) { testsupport::click(m_view.get(), target); }
-    void snapshot(const QString &name) { testsupport::snapshot(m_view.get(), name); }
+    QStringList overlayTexts() const
+    {
+        return testsupport::visibleTexts(m_view->window()->contentItem());
+    }
+    void click(QQuickItem *target) { testsupport::click(m_view->window(), target); }
+    void snapshot(const QString &name) { m_view->snapshot(name); }
 
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -96,7 +98,7 @@ private:
     std::unique_ptr<LocalStore> m_store;
     std::unique_ptr<SessionService> m_session;
     std::unique_ptr<AppState> m_app;
-    std::unique_ptr<QQuickView> m_view;
+    std::unique_ptr<ViewHarness> m_view;
 };
 
 void TestAccountView::init()
@@ -153,17 +155,12 @@ bool TestAccountView::open()
         return false;
     out.write(harness);
     out.close();
-    m_view = std::make_unique<QQuickView>();
-    DesignFonts::prepareEngine(*m_view->engine());
-    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_view->resize(1000, 820);
-    m_view->setSource(QUrl::fromLocalFile(file));
-    if (m_view->status() != QQuickView::Ready)
+    m_view = std::make_unique<ViewHarness>();
+    if (!m_view->load(QUrl::fromLocalFile(file), {}, {1000, 820}))
         return false;
-    m_view->show();
-    if (!QTest::qWaitForWindowExposed(m_view.get()))
+    if (!QTest::qWaitForWindowExposed(m_view->window()))
         return false;
-    m_view->requestActivate();
+    m_view->window()->requestActivate();
     return true;
 }
 
@@ -188,14 +185,14 @@ void TestAccountView::menuOpensTheDialogOnItsSection()
 
     // The keyboard walks the items; Return picks one.
     QTRY_VERIFY(overlayItem("accountMenuItem_profile")->hasActiveFocus());
-    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    QTest::keyClick(m_view->window(), Qt::Key_Down);
     QVERIFY(overlayItem("accountMenuItem_settings")->hasActiveFocus());
-    QTest::keyClick(m_view.get(), Qt::Key_Up);
-    QTest::keyClick(m_view.get(), Qt::Key_Up);
+    QTest::keyClick(m_view->window(), Qt::Key_Up);
+    QTest::keyClick(m_view->window(), Qt::Key_Up);
     QVERIFY(overlayItem("accountMenuSignOut")->hasActiveFocus());
 
     // A press outside closes the menu.
-    QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, QPoint(800, 200));
+    QTest::mouseClick(m_view->window(), Qt::LeftButton, {}, QPoint(800, 200));
     QTRY_VERIFY(!overlayItem("accountMenuItem_password"));
 
     click(button);
@@ -219,8 +216,6 @@ void TestAccountView::menuOpensTheDialogOnItsSection()
 
     snapshot(QStringLiteral("account-password-checks"));
 
-    // A change that goes through replaces the form with the confirmation.
-    m_server->setResponse("/api/auth/change-password", CannedResponse::json(204, {}));
     QObject *account = m_view->rootObject()
                            ->findChild<QObject *>("accountDialog")
                            ->property("controller")
@@ -228,6 +223,21 @@ void TestAccountView::menuOpensTheDialogOnItsSection()
     account->setProperty("currentPassword", QStringLiteral("old-pass"));
     account->setProperty("newPassword", QStringLiteral("new-pass-1"));
     account->setProperty("confirmPassword", QStringLiteral("new-pass-1"));
+
+    // A failure that is not about the current password shows above the button, and stays.
+    QVERIFY(!overlayItem("passwordErrorBox"));
+    m_server->setResponse("/api/auth/change-password",
+                          CannedResponse::json(400, R"({"message":"Password was used before."})"));
+    click(overlayItem("updatePasswordButton"));
+    QTRY_VERIFY(overlayItem("passwordErrorBox"));
+    QCOMPARE(overlayItem("passwordErrorBox")->property("text").toString(),
+             QStringLiteral("Password was used before."));
+    QVERIFY(overlayTexts().contains(QStringLiteral("Password was used before.")));
+    QVERIFY(!overlayItem("dismissNotice"));
+    snapshot(QStringLiteral("account-password-failed"));
+
+    // A change that goes through replaces the form with the confirmation.
+    m_server->setResponse("/api/auth/change-password", CannedResponse::json(204, {}));
     click(overlayItem("updatePasswordButton"));
     QTRY_VERIFY(overlayItem("passwordUpdated"));
     QVERIFY(!overlayItem("updatePasswordButton"));
@@ -237,7 +247,7 @@ void TestAccountView::menuOpensTheDialogOnItsSection()
     snapshot(QStringLiteral("account-password-updated"));
 
     // Escape closes the idle dialog.
-    QTest::keyClick(m_view.get(), Qt::Key_Escape);
+    QTest::keyClick(m_view->window(), Qt::Key_Escape);
     QTRY_VERIFY(!overlayItem("passwordSection"));
 }
 

@@ -6,10 +6,10 @@
 #include "shell/app_state.h"
 #include "shell/capability_set.h"
 #include "shell/console_shell.h"
-#include "shell/design/design_fonts.h"
 #include "shell/design/theme.h"
 #include "task_wait.h"
 #include "test_tokens.h"
+#include "view_harness.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -17,7 +17,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -408,7 +407,7 @@ namespace {
 struct Frame
 {
     Console console;
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<ViewHarness> view;
 
     Frame(const QString &role, const QByteArray &tabAccess, QSize size)
         : console(role, tabAccess)
@@ -417,14 +416,13 @@ struct Frame
             qFatal("no sign-in");
         AppState::setInstance(console.app.get());
         ConsoleShell::setInstance(console.shell.get());
-        view = std::make_unique<QQuickView>();
-        DesignFonts::prepareEngine(*view->engine());
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(size);
-        view->setSource(QUrl(QStringLiteral("qrc:/VeltraTeam/Shell/AppRoot.qml")));
-        view->show();
-        view->requestActivate();
-        if (!QTest::qWaitForWindowExposed(view.get()) || !QTest::qWaitForWindowActive(view.get()))
+        view = std::make_unique<ViewHarness>();
+        if (!view->load(ViewHarness::moduleUrl(QStringLiteral("VeltraTeam.Shell/AppRoot")), {},
+                        size))
+            qFatal("no view: %s", qPrintable(view->errors()));
+        view->window()->requestActivate();
+        if (!QTest::qWaitForWindowExposed(view->window()) ||
+            !QTest::qWaitForWindowActive(view->window()))
             qFatal("no window");
     }
     ~Frame()
@@ -434,7 +432,7 @@ struct Frame
         ConsoleShell::setInstance(nullptr);
     }
 
-    QQuickItem *item(const char *name) const { return find(view->rootObject(), name); }
+    QQuickItem *item(const char *name) const { return find(view->root(), name); }
     // The page ids shown by visible sidebar entries under `container`.
     QStringList navIds(const char *container) const
     {
@@ -486,50 +484,47 @@ void TestConsoleShell::frameShowsEachRolesPages()
     QCOMPARE(frame.item("pageTitle")->property("text").toString(), QStringLiteral("Employees"));
     QCOMPARE(frame.item("postureText")->property("text").toString(),
              QStringLiteral("7/9 controls enforced"));
-    testsupport::snapshot(frame.view.get(), QStringLiteral("frame-") + QTest::currentDataTag());
+    frame.view->snapshot(QStringLiteral("frame-") + QTest::currentDataTag());
 
     // The account menu sits at the sidebar's foot and opens above it.
-    testsupport::click(frame.view.get(), frame.item("sidebarAccount"));
-    QTRY_VERIFY(testsupport::findShown(frame.view->contentItem(), "accountMenuSignOut"));
-    testsupport::snapshot(frame.view.get(),
-                          QStringLiteral("frame-menu-") + QTest::currentDataTag());
-    QTest::keyClick(frame.view.get(), Qt::Key_Escape);
-    QTRY_VERIFY(!testsupport::findShown(frame.view->contentItem(), "accountMenuSignOut"));
+    testsupport::click(frame.view->window(), frame.item("sidebarAccount"));
+    QTRY_VERIFY(testsupport::findShown(frame.view->window()->contentItem(), "accountMenuSignOut"));
+    frame.view->snapshot(QStringLiteral("frame-menu-") + QTest::currentDataTag());
+    QTest::keyClick(frame.view->window(), Qt::Key_Escape);
+    QTRY_VERIFY(!testsupport::findShown(frame.view->window()->contentItem(), "accountMenuSignOut"));
 
     // The top bar's avatar opens the same menu, under it.
-    testsupport::click(frame.view.get(), frame.item("topBarAccount"));
+    testsupport::click(frame.view->window(), frame.item("topBarAccount"));
     QQuickItem *signOut = nullptr;
-    QTRY_VERIFY(
-        (signOut = testsupport::findShown(frame.view->contentItem(), "accountMenuSignOut")));
+    QTRY_VERIFY((signOut = testsupport::findShown(frame.view->window()->contentItem(),
+                                                  "accountMenuSignOut")));
     const QQuickItem *topBar = frame.item("topBar");
     QVERIFY(signOut->mapToScene({0, 0}).y() > topBar->mapToScene({0, topBar->height()}).y());
-    QVERIFY(signOut->mapToScene({signOut->width(), 0}).x() <= frame.view->width());
-    testsupport::snapshot(frame.view.get(),
-                          QStringLiteral("frame-topbar-menu-") + QTest::currentDataTag());
-    QTest::keyClick(frame.view.get(), Qt::Key_Escape);
-    QTRY_VERIFY(!testsupport::findShown(frame.view->contentItem(), "accountMenuSignOut"));
+    QVERIFY(signOut->mapToScene({signOut->width(), 0}).x() <= frame.view->window()->width());
+    frame.view->snapshot(QStringLiteral("frame-topbar-menu-") + QTest::currentDataTag());
+    QTest::keyClick(frame.view->window(), Qt::Key_Escape);
+    QTRY_VERIFY(!testsupport::findShown(frame.view->window()->contentItem(), "accountMenuSignOut"));
 
     // Choosing a page in the sidebar shows it; collapsing keeps every entry.
     QQuickItem *logs = nullptr;
     for (QQuickItem *entry : findAll(frame.item("sidebar"), "nav_logs"))
         logs = entry;
-    testsupport::click(frame.view.get(), logs);
+    testsupport::click(frame.view->window(), logs);
     QTRY_COMPARE(frame.console.shell->currentPage(), QStringLiteral("logs"));
     QCOMPARE(frame.item("pageTitle")->property("text").toString(), QStringLiteral("Activity Logs"));
     // Alt+Left and the mouse's back button go back, Alt+Right forward.
-    QTest::keyClick(frame.view.get(), Qt::Key_Left, Qt::AltModifier);
+    QTest::keyClick(frame.view->window(), Qt::Key_Left, Qt::AltModifier);
     QTRY_COMPARE(frame.console.shell->currentPage(), QStringLiteral("employees"));
-    QTest::keyClick(frame.view.get(), Qt::Key_Right, Qt::AltModifier);
+    QTest::keyClick(frame.view->window(), Qt::Key_Right, Qt::AltModifier);
     QTRY_COMPARE(frame.console.shell->currentPage(), QStringLiteral("logs"));
-    QTest::mouseClick(frame.view.get(), Qt::BackButton, {}, QPoint(700, 500));
+    QTest::mouseClick(frame.view->window(), Qt::BackButton, {}, QPoint(700, 500));
     QTRY_COMPARE(frame.console.shell->currentPage(), QStringLiteral("employees"));
     frame.console.shell->goForward();
-    testsupport::click(frame.view.get(), frame.item("collapseToggle"));
+    testsupport::click(frame.view->window(), frame.item("collapseToggle"));
     QVERIFY(frame.console.shell->sidebarCollapsed());
     QTRY_COMPARE(frame.item("sidebar")->width(), 68.0);
     QCOMPARE(frame.navIds("sidebar"), pages);
-    testsupport::snapshot(frame.view.get(),
-                          QStringLiteral("frame-collapsed-") + QTest::currentDataTag());
+    frame.view->snapshot(QStringLiteral("frame-collapsed-") + QTest::currentDataTag());
     frame.console.shell->setSidebarCollapsed(false);
 }
 
@@ -543,11 +538,11 @@ void TestConsoleShell::narrowWindowUsesTheDrawer()
     QVERIFY(!frame.item("sidebar")->isVisible());
     QVERIFY(!frame.item("drawer")->isVisible());
 
-    testsupport::click(frame.view.get(), frame.item("drawerButton"));
+    testsupport::click(frame.view->window(), frame.item("drawerButton"));
     QVERIFY(shell.drawerOpen());
     QTRY_VERIFY(frame.item("drawer")->isVisible());
-    testsupport::snapshot(frame.view.get(), QStringLiteral("frame-drawer"));
-    QTest::keyClick(frame.view.get(), Qt::Key_Escape);
+    frame.view->snapshot(QStringLiteral("frame-drawer"));
+    QTest::keyClick(frame.view->window(), Qt::Key_Escape);
     QVERIFY(!shell.drawerOpen());
 
     // Choosing a page closes the drawer.
@@ -556,7 +551,7 @@ void TestConsoleShell::narrowWindowUsesTheDrawer()
     for (QQuickItem *entry : findAll(frame.item("drawer"), "nav_vms"))
         vms = entry;
     QTRY_VERIFY(vms && vms->isVisible() && frame.item("drawer")->x() == 0);
-    testsupport::click(frame.view.get(), vms);
+    testsupport::click(frame.view->window(), vms);
     QCOMPARE(shell.currentPage(), QStringLiteral("vms"));
     QVERIFY(!shell.drawerOpen());
 
@@ -604,7 +599,7 @@ void TestConsoleShell::smallestWindowKeepsTheTopBarsTools()
         QVERIFY2(bar.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))),
                  name);
     }
-    testsupport::snapshot(frame.view.get(), QStringLiteral("frame-smallest"));
+    frame.view->snapshot(QStringLiteral("frame-smallest"));
 }
 
 QTEST_MAIN(TestConsoleShell)

@@ -1,8 +1,6 @@
-#include "shell/design/design_fonts.h"
 #include "shell/design/theme.h"
+#include "view_harness.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -53,34 +51,25 @@ Item {
 // The view in a window of its own, as the console shows it.
 struct View
 {
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
+    ViewHarness harness;
 
     View()
     {
-        DesignFonts::prepareEngine(engine);
-        QQmlComponent component(&engine);
-        component.setData(viewSource, QUrl(QStringLiteral("qrc:/tst_design_views.qml")));
-        root.reset(qobject_cast<QQuickItem *>(component.create()));
-        if (!root)
-            qWarning() << component.errors();
-        else
-            root->setParentItem(window.contentItem());
-        window.resize(800, 600);
-        window.show();
+        if (!harness.loadData(viewSource, QUrl(QStringLiteral("qrc:/tst_design_views.qml")), {},
+                              {800, 600}))
+            qWarning() << harness.errors();
     }
+
+    QQuickItem *root() const { return harness.rootObject() ? harness.root() : nullptr; }
+    QQuickWindow *window() const { return harness.window(); }
 
     template<class T = QObject> T *find(const char *name, QObject *under = nullptr) const
     {
-        return (under ? under : root.get())->findChild<T *>(QLatin1String(name));
+        return (under ? under : static_cast<QObject *>(root()))
+            ->findChild<T *>(QLatin1String(name));
     }
 
-    void click(QQuickItem *item)
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(QQuickItem *item) { harness.click(item); }
 };
 
 // Items made by a Repeater have no QObject parent: search the item tree.
@@ -123,8 +112,8 @@ void TestDesignViews::initTestCase()
 void TestDesignViews::busyConfirmationCannotBeClosed()
 {
     View view;
-    QVERIFY(view.root);
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.root());
+    QVERIFY(QTest::qWaitForWindowExposed(view.window()));
     QObject *dialog = view.find("confirmDialog");
     QMetaObject::invokeMethod(dialog, "open");
     QTRY_VERIFY(isOpen(dialog));
@@ -134,21 +123,21 @@ void TestDesignViews::busyConfirmationCannotBeClosed()
     auto *close = view.find<QQuickItem>("dialogClose", dialog);
     QVERIFY(confirm && cancel && close);
     view.click(confirm);
-    QCOMPARE(view.root->property("confirmations").toInt(), 1);
+    QCOMPARE(view.root()->property("confirmations").toInt(), 1);
     QVERIFY(dialog->property("busy").toBool());
     QCOMPARE(confirm->property("text").toString(), QStringLiteral("Remove"));
     QCOMPARE(confirm->property("busyText").toString(), QStringLiteral("Removing…"));
 
     // Every way of closing does nothing while it runs, and a second confirm is not taken.
-    QTest::keyClick(&view.window, Qt::Key_Escape);
+    QTest::keyClick(view.window(), Qt::Key_Escape);
     view.click(cancel);
     view.click(close);
-    QTest::mouseClick(&view.window, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(view.window(), Qt::LeftButton, {}, QPoint(5, 5));
     view.click(confirm);
     QTest::qWait(50);
     QVERIFY(isOpen(dialog));
     QVERIFY(dialog->property("busy").toBool());
-    QCOMPARE(view.root->property("confirmations").toInt(), 1);
+    QCOMPARE(view.root()->property("confirmations").toInt(), 1);
 
     // A failure without a message falls back to the dialog's sentence and frees the buttons.
     QMetaObject::invokeMethod(dialog, "fail", Q_ARG(QVariant, QVariant()));
@@ -158,7 +147,7 @@ void TestDesignViews::busyConfirmationCannotBeClosed()
     QVERIFY(cancel->isEnabled() && confirm->isEnabled());
 
     // Idle again: Escape closes it.
-    QTest::keyClick(&view.window, Qt::Key_Escape);
+    QTest::keyClick(view.window(), Qt::Key_Escape);
     QTRY_VERIFY(!dialog->property("visible").toBool());
 }
 
@@ -183,8 +172,8 @@ void TestDesignViews::failureTexts()
     QFETCH(QString, shown);
 
     View view;
-    QVERIFY(view.root);
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.root());
+    QVERIFY(QTest::qWaitForWindowExposed(view.window()));
     QObject *d = view.find(qPrintable(dialog));
     QMetaObject::invokeMethod(d, "open");
     QTRY_VERIFY(isOpen(d));
@@ -200,8 +189,8 @@ void TestDesignViews::failureTexts()
 void TestDesignViews::rejectedActionFailsTheDeletion()
 {
     View view;
-    QVERIFY(view.root);
-    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QVERIFY(view.root());
+    QVERIFY(QTest::qWaitForWindowExposed(view.window()));
     QObject *d = view.find("deleteDialog");
     QMetaObject::invokeMethod(d, "open");
     QTRY_VERIFY(isOpen(d));
@@ -210,14 +199,14 @@ void TestDesignViews::rejectedActionFailsTheDeletion()
     QTRY_COMPARE(view.find("dialogError", d)->property("text").toString(),
                  QStringLiteral("Delete failed."));
     QVERIFY(!d->property("busy").toBool());
-    QCOMPARE(view.root->property("deletions").toInt(), 0);
+    QCOMPARE(view.root()->property("deletions").toInt(), 0);
     QCOMPARE(confirm->property("busyText").toString(), QStringLiteral("Deleting…"));
 }
 
 void TestDesignViews::tabBadgeOnlyAboveZero()
 {
     View view;
-    QVERIFY(view.root);
+    QVERIFY(view.root());
     auto *tabs = view.find<QQuickItem>("tabs");
     QQuickItem *zero = findItem(tabs, QStringLiteral("tabBadge_overview"));
     QQuickItem *three = findItem(tabs, QStringLiteral("tabBadge_denylist"));

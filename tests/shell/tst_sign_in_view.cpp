@@ -4,16 +4,15 @@
 #include "fake_http_server.h"
 #include "quick_support.h"
 #include "shell/app_state.h"
-#include "shell/design/design_fonts.h"
 #include "shell/design/theme.h"
 #include "shell/sign_in_controller.h"
+#include "view_harness.h"
 
 #include <QAccessible>
 #include <QDir>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,16 +45,16 @@ private slots:
 
 private:
     bool open(QSize size = {1440, 900}, bool untilSignIn = true);
-    QQuickItem *root() const { return m_view->rootObject(); }
+    QQuickItem *root() const { return m_view->root(); }
     QQuickItem *item(const char *name) const { return find(root(), name); }
     QStringList texts() const { return testsupport::visibleTexts(root()); }
-    void click(QQuickItem *target) { testsupport::click(m_view.get(), target); }
+    void click(QQuickItem *target) { testsupport::click(m_view->window(), target); }
     void type(const char *text)
     {
         for (const char *c = text; *c; ++c)
-            QTest::keyClick(m_view.get(), *c);
+            QTest::keyClick(m_view->window(), *c);
     }
-    void snapshot(const QString &name) { testsupport::snapshot(m_view.get(), name); }
+    void snapshot(const QString &name) { m_view->snapshot(name); }
 
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -63,7 +62,7 @@ private:
     std::unique_ptr<LocalStore> m_store;
     std::unique_ptr<SessionService> m_session;
     std::unique_ptr<AppState> m_app;
-    std::unique_ptr<QQuickView> m_view;
+    std::unique_ptr<ViewHarness> m_view;
 };
 
 void TestSignInView::init()
@@ -99,17 +98,12 @@ bool TestSignInView::open(QSize size, bool untilSignIn)
     m_app = std::make_unique<AppState>(*m_session, QStringLiteral("/"));
     AppState::setInstance(m_app.get());
     m_app->start();
-    m_view = std::make_unique<QQuickView>();
-    DesignFonts::prepareEngine(*m_view->engine());
-    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_view->resize(size);
-    m_view->setSource(QUrl(QStringLiteral("qrc:/VeltraTeam/Shell/AppRoot.qml")));
-    if (m_view->status() != QQuickView::Ready)
+    m_view = std::make_unique<ViewHarness>();
+    if (!m_view->load(ViewHarness::moduleUrl(QStringLiteral("VeltraTeam.Shell/AppRoot")), {}, size))
         return false;
-    m_view->show();
-    if (!QTest::qWaitForWindowExposed(m_view.get()))
+    if (!QTest::qWaitForWindowExposed(m_view->window()))
         return false;
-    m_view->requestActivate();
+    m_view->window()->requestActivate();
     return !untilSignIn || QTest::qWaitFor([this] { return item("signInScreen") != nullptr; });
 }
 
@@ -198,7 +192,7 @@ void TestSignInView::codeFieldAfterTheServiceAsks()
 
     // Enter submits.
     click(item("passwordField"));
-    QTest::keyClick(m_view.get(), Qt::Key_Return);
+    QTest::keyClick(m_view->window(), Qt::Key_Return);
     QTRY_VERIFY(item("codeGroup")->isVisible());
     QCOMPARE(m_server->requestCount("/api/auth/login"), 1);
     QVERIFY(texts().contains(QStringLiteral("Verify it's you")));

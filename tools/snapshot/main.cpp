@@ -10,14 +10,12 @@
 
 #include "shell/design/design_fonts.h"
 #include "shell/design/theme.h"
+#include "view_harness.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -27,7 +25,6 @@
 #include <QtMath>
 
 #include <cstdio>
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
@@ -40,20 +37,6 @@ int fail(const QString &message)
 {
     std::fprintf(stderr, "veltrateam-snapshot: %s\n", qPrintable(message));
     return 1;
-}
-
-QUrl sourceUrl(const QString &source)
-{
-    if (source.startsWith(u"qrc:"))
-        return QUrl(source);
-    if (QFileInfo::exists(source))
-        return QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath());
-    static const QRegularExpression moduleType(QStringLiteral("^([A-Za-z0-9.]+)/([A-Z]\\w*)$"));
-    const QRegularExpressionMatch m = moduleType.match(source);
-    if (!m.hasMatch())
-        return {};
-    return QUrl(QStringLiteral("qrc:/") + m.captured(1).replace(u'.', u'/') + u'/' + m.captured(2) +
-                QStringLiteral(".qml"));
 }
 
 // Lets the event loop run (animations, timers, image loading) for a while.
@@ -71,18 +54,17 @@ void settle(int ms)
     }
 }
 
-// Writes the --set assignments into the root's properties.
-bool applySettings(QObject *root, const QStringList &assignments)
+// The --set assignments as the root's initial properties; false (with the message) when one
+// is not name=value.
+bool readSettings(const QStringList &assignments, QVariantMap &properties)
 {
     for (const QString &assignment : assignments) {
         const qsizetype eq = assignment.indexOf(u'=');
-        const QString name = assignment.left(eq);
-        QQmlProperty property(root, name);
-        if (eq <= 0 || !property.isWritable()) {
-            fail(QStringLiteral("no writable root property: ") + name);
+        if (eq <= 0) {
+            fail(QStringLiteral("--set takes name=value: ") + assignment);
             return false;
         }
-        property.write(assignment.mid(eq + 1));
+        properties.insert(assignment.left(eq), assignment.mid(eq + 1));
     }
     return true;
 }
@@ -127,7 +109,7 @@ int main(int argc, char *argv[])
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 || !parser.isSet(outOption))
         return fail(QStringLiteral("give one source and --out FILE (see --help)"));
-    const QUrl url = sourceUrl(positional.first());
+    const QUrl url = ViewHarness::sourceUrl(positional.first());
     if (url.isEmpty())
         return fail(QStringLiteral("no such file or module type: ") + positional.first());
 
@@ -160,41 +142,27 @@ int main(int argc, char *argv[])
     if (parser.isSet(reducedOption))
         Theme::instance()->setReducedMotion(true);
 
-    QQmlEngine engine;
-    DesignFonts::prepareEngine(engine);
-    QQmlComponent component(&engine, url);
-    std::unique_ptr<QObject> root(component.create());
-    if (!root) {
-        for (const QQmlError &error : component.errors())
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+    QVariantMap properties;
+    if (!readSettings(parser.values(setOption), properties))
+        return 1;
+    ViewHarness view;
+    if (!view.load(url, properties, QSize(width, height))) {
+        std::fprintf(stderr, "%s\n", qPrintable(view.errors()));
         return fail(QStringLiteral("could not load ") + url.toString());
     }
-
-    QQuickWindow *window = qobject_cast<QQuickWindow *>(root.get());
-    std::unique_ptr<QQuickWindow> ownWindow;
-    QQuickItem *item = nullptr;
-    if (!window) {
-        item = qobject_cast<QQuickItem *>(root.get());
-        if (!item)
-            return fail(QStringLiteral("the root is neither an item nor a window"));
-        ownWindow = std::make_unique<QQuickWindow>();
-        window = ownWindow.get();
-        window->setColor(Theme::instance()->window());
-        item->setParentItem(window->contentItem());
-        item->setSize(QSizeF(width, height > 0 ? height : 800));
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        if (!QQmlProperty(view.rootObject(), it.key()).isWritable())
+            return fail(QStringLiteral("no writable root property: ") + it.key());
     }
-    if (!applySettings(root.get(), parser.values(setOption)))
-        return 1;
-    window->resize(width, height > 0 ? height : (item ? 800 : window->height()));
-    window->show();
+    QQuickWindow *window = view.window();
+    auto *item = qobject_cast<QQuickItem *>(view.rootObject());
     // Focused controls draw their focus the way they would in the active window.
     window->requestActivate();
     settle(wait);
     // The view's own height is known once it has been laid out.
     if (height == 0 && item) {
         height = qMax(1, qCeil(item->implicitHeight()));
-        item->setHeight(height);
-        window->resize(width, height);
+        view.resize(QSize(width, height));
         settle(300);
     }
 
@@ -206,7 +174,5 @@ int main(int argc, char *argv[])
     if (!image.save(parser.value(outOption), "PNG"))
         return fail(QStringLiteral("could not write ") + parser.value(outOption));
     std::printf("%s (%dx%d)\n", qPrintable(parser.value(outOption)), image.width(), image.height());
-    // The view goes before its window.
-    root.reset();
     return 0;
 }

@@ -205,7 +205,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: Math.round(width * 9 / 16)
             radius: Theme.radiusMd
-            color: Theme.dark ? "#0b1220" : "#111827"
+            color: Theme.videoGround
             clip: true
 
             VideoOutput {
@@ -221,7 +221,7 @@ Rectangle {
                 anchors.centerIn: parent
                 visible: !root.connected
                 text: root.entry.statusLabel ?? ""
-                color: "#cbd5e1"
+                color: Theme.videoTextMuted
                 font.pixelSize: Theme.fontSizeLarge
                 font.weight: Font.DemiBold
                 elide: Text.ElideNone
@@ -248,7 +248,7 @@ Rectangle {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: "Notifies " + (root.entry.employee ?? "")
-                    color: "#94a3b8"
+                    color: Theme.videoTextSubtle
                     font.pixelSize: Theme.fontSizeSmall
                 }
             }
@@ -261,11 +261,11 @@ Rectangle {
                 spacing: 8
                 LoadingIndicator {
                     size: 16
-                    color: "#e2e8f0"
+                    color: Theme.videoText
                 }
                 Label {
                     text: "Connecting…"
-                    color: "#e2e8f0"
+                    color: Theme.videoText
                     elide: Text.ElideNone
                 }
             }
@@ -279,7 +279,7 @@ Rectangle {
                 Label {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Connection failed"
-                    color: "#fca5a5"
+                    color: Theme.videoError
                     font.weight: Font.DemiBold
                     elide: Text.ElideNone
                 }
@@ -302,7 +302,7 @@ Rectangle {
                 anchors.margins: 8
                 implicitHeight: warningRow.implicitHeight + 10
                 radius: Theme.radiusSm
-                color: Qt.rgba(0.47, 0.21, 0.02, 0.85)
+                color: Theme.videoWarningGround
 
                 RowLayout {
                     id: warningRow
@@ -313,13 +313,13 @@ Rectangle {
                     Icon {
                         name: "warning_amber"
                         size: 15
-                        color: "#fde68a"
+                        color: Theme.videoWarningIcon
                     }
                     Label {
                         objectName: "tileWarningText"
                         Layout.fillWidth: true
                         text: tile.warningText
-                        color: "#fef3c7"
+                        color: Theme.videoWarningText
                         font.pixelSize: Theme.fontSizeSmall
                         font.weight: Font.Medium
                     }

@@ -9,18 +9,19 @@ import VeltraTeam.Live
 Rectangle {
     id: root
 
-    // The fleet entry (map) and the card's CPU and RAM meters.
+    // The fleet entry (map), what the card shows for its status (DashboardMachines' `face`)
+    // and the card's CPU and RAM meters.
     property var entry: ({})
+    property var face: ({})
     property var cpuGauge: ({})
     property var ramGauge: ({})
     property int appearDelay: 0
     // Inside the visible part of the page: the connecting spinner and pulse move only then.
     property bool onScreen: true
 
-    readonly property string status: entry.status ?? ""
-    readonly property bool connected: status === "connected"
-    readonly property bool connecting: status === "connecting" || status === "reconnecting"
-    readonly property bool dimmed: !connected && !connecting
+    readonly property bool connected: face.connected === true
+    readonly property bool connecting: face.connecting === true
+    readonly property bool dimmed: face.dimmed === true
     // "Paused — screen locked", "Capture failed", "Starting…" or empty.
     property string captureLabel
     readonly property bool lifted: hover.hovered && !dimmed
@@ -37,7 +38,7 @@ Rectangle {
     transform: [appear.offset, lift]
 
     Accessible.role: Accessible.Grouping
-    Accessible.name: (entry.vm ?? "") + ", " + (entry.statusLabel ?? "")
+    Accessible.name: face.accessibleName ?? ""
 
     Translate {
         id: lift
@@ -111,10 +112,10 @@ Rectangle {
             objectName: "cardCapture"
             visible: root.captureLabel.length > 0
             spacing: 6
-            readonly property bool failed: root.entry.captureState === "CaptureFailed"
+            readonly property bool failed: root.face.captureFailed === true
 
             Icon {
-                name: parent.failed ? "error_outline" : "pause_circle"
+                name: root.face.captureIcon ?? ""
                 size: 15
                 color: parent.failed ? Theme.danger.text : Theme.textSubtle
             }
@@ -158,7 +159,7 @@ Rectangle {
             Label {
                 objectName: "cardNetwork"
                 Layout.fillWidth: true
-                text: (root.entry.netLabel ?? "—") + " Connection"
+                text: root.face.networkText ?? ""
                 color: Theme.textSubtle
                 font.pixelSize: Theme.fontSizeSmall
             }
@@ -180,8 +181,7 @@ Rectangle {
             Label {
                 objectName: "cardConnecting"
                 Layout.fillWidth: true
-                text: root.status === "reconnecting" ? "Reconnecting…"
-                                                     : "Establishing secure connection…"
+                text: root.face.connectingText ?? ""
                 color: Theme.textMuted
                 font.pixelSize: Theme.fontSizeSmall
             }
@@ -195,22 +195,14 @@ Rectangle {
             spacing: 8
 
             Icon {
-                name: root.status === "updateRequired" ? "system_update_alt"
-                      : root.status === "offline" ? "schedule" : "error_outline"
+                name: root.face.reasonIcon ?? ""
                 size: 16
                 color: Theme.tone(root.entry.statusTone ?? "neutral").text
             }
             Label {
                 objectName: "cardReason"
                 Layout.fillWidth: true
-                text: {
-                    switch (root.status) {
-                    case "agentStopped": return "Agent stopped"
-                    case "updateRequired": return "Update required"
-                    case "error": return "Agent error"
-                    }
-                    return "Last seen: " + (root.entry.lastSeen ?? "")
-                }
+                text: root.face.reasonText ?? ""
                 color: Theme.textMuted
                 font.pixelSize: Theme.fontSizeSmall
             }
@@ -220,9 +212,9 @@ Rectangle {
             objectName: "cardView"
             Layout.fillWidth: true
             compact: true
-            tone: root.connected ? "primary" : "quiet"
-            iconName: root.connected ? "visibility" : ""
-            text: root.connected ? "View" : (root.entry.statusLabel ?? "")
+            tone: root.face.actionTone ?? "quiet"
+            iconName: root.face.actionIcon ?? ""
+            text: root.face.actionText ?? ""
             enabled: root.connected
             onClicked: root.viewRequested(root.entry.id)
         }

@@ -79,51 +79,42 @@ Item {
 
         LoadingIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.stage === ViewerSession.Requesting || root.stage === ViewerSession.Negotiating
+            visible: root.controller.session.stageWaiting
             size: 32
-            color: "#93c5fd"
+            color: Theme.videoInfo
         }
         Icon {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.stage === ViewerSession.Denied || root.stage === ViewerSession.Failed
-            name: root.stage === ViewerSession.Denied ? "lock" : "error_outline"
+            visible: name.length > 0
+            name: root.controller.session.stageIcon
             size: 36
-            color: "#fca5a5"
+            color: Theme.videoError
         }
         Label {
             objectName: "viewerStageTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            color: "#f1f5f9"
+            color: Theme.videoTextStrong
             font.pixelSize: Theme.fontSizeLarge
             font.weight: Font.DemiBold
-            text: {
-                switch (root.stage) {
-                case ViewerSession.Requesting: return "Requesting stream authorization…"
-                case ViewerSession.Denied: return "Not authorized"
-                case ViewerSession.Failed: return "Connection failed"
-                case ViewerSession.Negotiating: return "Negotiating connection to agent…"
-                }
-                return ""
-            }
+            text: root.controller.session.stageTitle
         }
         Label {
             objectName: "viewerStageDetail"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            color: "#cbd5e1"
+            color: Theme.videoTextMuted
             visible: text.length > 0
-            text: root.stage === ViewerSession.Denied ? root.controller.session.error
-                  : root.stage === ViewerSession.Negotiating ? "Waiting on the VM's agent to answer." : ""
+            text: root.controller.session.stageDetail
         }
         Button {
             objectName: "viewerStageAction"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.stage === ViewerSession.Denied || root.stage === ViewerSession.Failed
+            visible: text.length > 0
             tone: "primary"
-            text: root.stage === ViewerSession.Denied ? "Retry" : "Reconnect"
+            text: root.controller.session.stageAction
             onClicked: root.controller.session.retry()
         }
     }

@@ -24,9 +24,9 @@ Rectangle {
     implicitWidth: grid.implicitWidth + 24
     implicitHeight: grid.implicitHeight + 20
     radius: Theme.radiusMd
-    color: Qt.rgba(0.02, 0.04, 0.08, 0.72)
+    color: Theme.videoScrim
     border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0.10)
+    border.color: Theme.videoScrimEdge
 
     GridLayout {
         id: grid
@@ -44,7 +44,7 @@ Rectangle {
                 Layout.row: index
                 Layout.column: 0
                 text: modelData.label
-                color: "#94a3b8"
+                color: Theme.videoTextSubtle
                 font.pixelSize: Theme.fontSizeSmall
             }
         }
@@ -60,7 +60,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignRight
                 text: modelData.value !== undefined && modelData.value !== "" ? modelData.value
                                                                                : "—"
-                color: "#f1f5f9"
+                color: Theme.videoTextStrong
                 font.family: Theme.monoFontFamily
                 font.pixelSize: Theme.fontSizeSmall
             }

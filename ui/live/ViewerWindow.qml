@@ -15,7 +15,7 @@ Window {
     minimumWidth: 760
     minimumHeight: 480
     title: controller.windowTitle
-    color: "#05070c"
+    color: Theme.viewerGround
 
     onVisibilityChanged: controller.chrome.fullScreen = root.visibility === Window.FullScreen
 
@@ -31,7 +31,7 @@ Window {
         anchors.centerIn: parent
         visible: !root.controller.hasVm
         text: "No VM specified for this view."
-        color: "#e2e8f0"
+        color: Theme.videoText
     }
 
     Item {
@@ -70,9 +70,9 @@ Window {
                 width: liveRow.implicitWidth + 20
                 height: 26
                 radius: 13
-                color: Qt.rgba(0.02, 0.04, 0.08, 0.72)
+                color: Theme.videoScrim
                 border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.12)
+                border.color: Theme.videoScrimEdge
 
                 Row {
                     id: liveRow
@@ -85,7 +85,7 @@ Window {
                         width: 8
                         height: 8
                         radius: 4
-                        color: "#ef4444"
+                        color: Theme.videoLive
 
                         PulseAnimation {
                             target: liveDot
@@ -95,21 +95,21 @@ Window {
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "LIVE"
-                        color: "#ffffff"
+                        color: Theme.videoTextStrong
                         font.pixelSize: Theme.fontSizeSmall
                         font.weight: Font.Bold
                     }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "·"
-                        color: "#94a3b8"
+                        color: Theme.videoTextSubtle
                         font.pixelSize: Theme.fontSizeSmall
                     }
                     Label {
                         objectName: "viewerKind"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.controller.session.kindText
-                        color: "#e2e8f0"
+                        color: Theme.videoText
                         font.pixelSize: Theme.fontSizeSmall
                         font.weight: Font.Medium
                     }

@@ -30,7 +30,14 @@ QString isoUtc(const QDateTime &time)
 
 DashboardMachines::DashboardMachines(QObject *parent)
     : QSortFilterProxyModel(parent)
-{}
+{
+    // The card's own roles follow the entry they are made from.
+    connect(this, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                if (roles.contains(FleetModel::EntryRole) && !roles.contains(FaceRole))
+                    emit dataChanged(from, to, {FaceRole, CpuGaugeRole, RamGaugeRole});
+            });
+}
 
 void DashboardMachines::setSearchText(const QString &text)
 {
@@ -52,6 +59,13 @@ QVariant DashboardMachines::data(const QModelIndex &index, int role) const
                    : fleet::loadGauge(value, fleet::ramCardUpper, fleet::ramCardLower)
                          .toVariantMap();
     }
+    if (role == FaceRole) {
+        const auto *fleetModel = qobject_cast<const FleetModel *>(sourceModel());
+        const int row = mapToSource(index).row();
+        if (!fleetModel || row < 0 || row >= fleetModel->entries().size())
+            return QVariant();
+        return dashboard::cardFace(fleetModel->entries().at(row)).toVariantMap();
+    }
     return QSortFilterProxyModel::data(index, role);
 }
 
@@ -60,6 +74,7 @@ QHash<int, QByteArray> DashboardMachines::roleNames() const
     QHash<int, QByteArray> names = QSortFilterProxyModel::roleNames();
     names.insert(CpuGaugeRole, "cpuGauge");
     names.insert(RamGaugeRole, "ramGauge");
+    names.insert(FaceRole, "face");
     return names;
 }
 
@@ -116,6 +131,30 @@ void DashboardModel::setSearchText(const QString &text)
     m_machines->setSearchText(text);
     emit searchTextChanged();
     emit matchesChanged();
+}
+
+void DashboardModel::setAdministrator(const QVariantMap &record)
+{
+    if (m_administrator == record)
+        return;
+    m_administrator = record;
+    emit administratorChanged();
+}
+
+QString DashboardModel::greeting() const
+{
+    return dashboard::greeting(m_administrator.value(QStringLiteral("displayName")).toString());
+}
+
+QString DashboardModel::profileName() const
+{
+    return dashboard::profileName(m_administrator.value(QStringLiteral("displayName")).toString());
+}
+
+QString DashboardModel::lastSignInText() const
+{
+    return dashboard::lastSignInText(
+        localDateTime(m_administrator.value(QStringLiteral("lastLoginUtc")).toString()));
 }
 
 QString DashboardModel::attentionFootnote() const
@@ -197,6 +236,7 @@ QVariantList DashboardModel::activityColumns() const
             {QStringLiteral("label"), label},
             {QStringLiteral("tone"), QString::fromLatin1(column.tone)},
             {QStringLiteral("seconds"), column.seconds},
+            {QStringLiteral("hasTime"), column.seconds > 0},
             {QStringLiteral("ratio"), std::max(0.0, column.seconds / largest)},
             {QStringLiteral("hoursText"), QString::number(std::lround(hours)) + QLatin1Char('h')},
             {QStringLiteral("tooltip"),
@@ -272,7 +312,10 @@ void DashboardModel::recompute()
     for (qsizetype row : std::as_const(m_figures.attentionRows)) {
         if (m_attention.size() == 6)
             break;
-        m_attention.append(entries.at(row).toVariantMap());
+        QVariantMap item = entries.at(row).toVariantMap();
+        item.insert(QStringLiteral("employeeText"),
+                    dashboard::cardFace(entries.at(row)).employeeText);
+        m_attention.append(item);
     }
     const alerts::Health health = alerts::fleetHealth(entries);
     m_healthLabel = health.tone == u"ok" ? QStringLiteral("All systems healthy") : health.label;

@@ -18,7 +18,8 @@ class ApiClient;
 
 // The dashboard's machine cards: the fleet entries that match the search, in fleet order, with
 // the CPU and RAM meters of a card (`cpuGauge`, `ramGauge`: {text, verdict, tone, hasBar,
-// percent}) besides the fleet's own roles.
+// percent}) and what the card shows for its status (`face`: `dashboard::CardFace`) besides the
+// fleet's own roles.
 class DashboardMachines : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
     enum Role {
         CpuGaugeRole = Qt::UserRole + 200,
         RamGaugeRole,
+        FaceRole,
     };
 
     explicit DashboardMachines(QObject *parent = nullptr);
@@ -56,6 +58,13 @@ class DashboardModel : public QObject
 
     Q_PROPERTY(FleetModel *fleet READ fleet WRITE setFleet NOTIFY fleetChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // The signed-in administrator's record ({displayName, email, role, avatarUrl,
+    // lastLoginUtc}) and what the greeting and the profile panel make of it.
+    Q_PROPERTY(QVariantMap administrator READ administrator WRITE setAdministrator NOTIFY
+                   administratorChanged)
+    Q_PROPERTY(QString greeting READ greeting NOTIFY administratorChanged)
+    Q_PROPERTY(QString profileName READ profileName NOTIFY administratorChanged)
+    Q_PROPERTY(QString lastSignInText READ lastSignInText NOTIFY administratorChanged)
 
     // Figures of the fleet.
     Q_PROPERTY(int total READ total NOTIFY figuresChanged)
@@ -64,10 +73,14 @@ class DashboardModel : public QObject
     Q_PROPERTY(int people READ people NOTIFY figuresChanged)
     Q_PROPERTY(int attentionCount READ attentionCount NOTIFY figuresChanged)
     Q_PROPERTY(int connectingCount READ connectingCount NOTIFY figuresChanged)
+    Q_PROPERTY(QString connectedFootnote READ connectedFootnote NOTIFY figuresChanged)
+    Q_PROPERTY(QString uptimeTrend READ uptimeTrend NOTIFY figuresChanged)
+    Q_PROPERTY(QString uptimeTrendDirection READ uptimeTrendDirection NOTIFY figuresChanged)
+    Q_PROPERTY(QString attentionTone READ attentionTone NOTIFY figuresChanged)
     Q_PROPERTY(QString peopleFootnote READ peopleFootnote NOTIFY figuresChanged)
     Q_PROPERTY(QString attentionFootnote READ attentionFootnote NOTIFY figuresChanged)
     Q_PROPERTY(QString attentionEmptyText READ attentionEmptyText NOTIFY figuresChanged)
-    // The first six entries that need attention (fleet entry maps).
+    // The first six entries that need attention (fleet entry maps, with `employeeText`).
     Q_PROPERTY(QVariantList attention READ attention NOTIFY figuresChanged)
     // The header's pill: the fleet health, "All systems healthy" when it is good.
     Q_PROPERTY(QString healthLabel READ healthLabel NOTIFY figuresChanged)
@@ -82,13 +95,17 @@ class DashboardModel : public QObject
     Q_PROPERTY(int matchCount READ matchCount NOTIFY matchesChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchTextChanged)
     Q_PROPERTY(QString resultsText READ resultsText NOTIFY matchesChanged)
+    Q_PROPERTY(QString noResultsText READ noResultsText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString noResultsMarkup READ noResultsMarkup NOTIFY searchTextChanged)
 
     // Tracked time of the last seven days (empty until loaded, and after a failed load).
     Q_PROPERTY(bool activityLoaded READ activityLoaded NOTIFY activityChanged)
     Q_PROPERTY(QString trackedText READ trackedText NOTIFY activityChanged)
     Q_PROPERTY(QString productiveText READ productiveText NOTIFY activityChanged)
+    Q_PROPERTY(QString trackedOfText READ trackedOfText NOTIFY activityChanged)
     Q_PROPERTY(int focus READ focus NOTIFY activityChanged)
-    // The four columns: {label, tone, seconds, ratio (0…1 of the largest), hoursText, tooltip}.
+    // The four columns: {label, tone, seconds, hasTime, ratio (0…1 of the largest), hoursText,
+    // tooltip}.
     Q_PROPERTY(QVariantList activityColumns READ activityColumns NOTIFY activityChanged)
 
 public:
@@ -104,6 +121,11 @@ public:
     void setFleet(FleetModel *fleet);
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
+    QVariantMap administrator() const { return m_administrator; }
+    void setAdministrator(const QVariantMap &record);
+    QString greeting() const;
+    QString profileName() const;
+    QString lastSignInText() const;
 
     int total() const { return int(m_figures.total); }
     int connected() const { return int(m_figures.connected); }
@@ -111,6 +133,16 @@ public:
     int people() const { return int(m_figures.people); }
     int attentionCount() const { return int(m_figures.attentionRows.size()); }
     int connectingCount() const { return int(m_figures.connecting); }
+    QString connectedFootnote() const
+    {
+        return dashboard::connectedFootnote(m_figures.connected, m_figures.total);
+    }
+    QString uptimeTrend() const { return dashboard::uptimeTrend(uptime(), m_figures.total).text; }
+    QString uptimeTrendDirection() const
+    {
+        return dashboard::uptimeTrend(uptime(), m_figures.total).direction;
+    }
+    QString attentionTone() const { return dashboard::attentionTone(attentionCount()); }
     QString peopleFootnote() const { return dashboard::peopleFootnote(m_figures.people); }
     QString attentionFootnote() const;
     QString attentionEmptyText() const;
@@ -125,10 +157,13 @@ public:
     int matchCount() const { return m_machines->rowCount(); }
     bool searching() const { return !m_searchText.trimmed().isEmpty(); }
     QString resultsText() const;
+    QString noResultsText() const { return dashboard::noResultsText(m_searchText); }
+    QString noResultsMarkup() const { return dashboard::noResultsMarkup(m_searchText); }
 
     bool activityLoaded() const { return m_activity.has_value(); }
     QString trackedText() const;
     QString productiveText() const;
+    QString trackedOfText() const { return dashboard::trackedOfText(trackedText()); }
     int focus() const;
     QVariantList activityColumns() const;
 
@@ -146,6 +181,7 @@ public:
 signals:
     void fleetChanged();
     void searchTextChanged();
+    void administratorChanged();
     void figuresChanged();
     void matchesChanged();
     void activityChanged();
@@ -161,6 +197,7 @@ private:
     QPointer<FleetModel> m_fleet;
     QPointer<ApiClient> m_api;
     QString m_searchText;
+    QVariantMap m_administrator;
     DashboardMachines *m_machines;
     dashboard::Figures m_figures;
     QList<dashboard::Insight> m_insights;

@@ -99,6 +99,107 @@ QString greetingName(const QString &displayName)
     return first.isEmpty() ? QStringLiteral("there") : first;
 }
 
+QString greeting(const QString &displayName)
+{
+    return QStringLiteral("Welcome back, ") + greetingName(displayName);
+}
+
+QString profileName(const QString &displayName)
+{
+    return displayName.isEmpty() ? QStringLiteral("—") : displayName;
+}
+
+QString lastSignInText(const QString &localTime)
+{
+    return QStringLiteral("Last sign-in ") + localTime;
+}
+
+QString connectedFootnote(qsizetype connected, qsizetype total)
+{
+    return QString::number(connected) + QStringLiteral(" of ") + QString::number(total) +
+           QStringLiteral(" online");
+}
+
+Trend uptimeTrend(double uptime, qsizetype total)
+{
+    return {total > 0 ? QString::number(uptime, 'f', 1) + QLatin1Char('%') : QString(),
+            uptime >= healthyUptime ? QStringLiteral("up") : QStringLiteral("down")};
+}
+
+QString attentionTone(qsizetype attention)
+{
+    return attention > 0 ? QStringLiteral("danger") : QStringLiteral("success");
+}
+
+QString trackedOfText(const QString &trackedText)
+{
+    return QStringLiteral("of ") + trackedText + QStringLiteral(" tracked");
+}
+
+QString noResultsText(const QString &search)
+{
+    return QStringLiteral("No results match “") + search + QStringLiteral("”");
+}
+
+QString noResultsMarkup(const QString &search)
+{
+    return QStringLiteral("No results match “<b>") + search.toHtmlEscaped() +
+           QStringLiteral("</b>”");
+}
+
+QVariantMap CardFace::toVariantMap() const
+{
+    return {{QStringLiteral("connected"), connected},
+            {QStringLiteral("connecting"), connecting},
+            {QStringLiteral("dimmed"), dimmed},
+            {QStringLiteral("captureFailed"), captureFailed},
+            {QStringLiteral("captureIcon"), captureIcon},
+            {QStringLiteral("connectingText"), connectingText},
+            {QStringLiteral("reasonIcon"), reasonIcon},
+            {QStringLiteral("reasonText"), reasonText},
+            {QStringLiteral("networkText"), networkText},
+            {QStringLiteral("actionText"), actionText},
+            {QStringLiteral("actionTone"), actionTone},
+            {QStringLiteral("actionIcon"), actionIcon},
+            {QStringLiteral("employeeText"), employeeText},
+            {QStringLiteral("accessibleName"), accessibleName}};
+}
+
+CardFace cardFace(const FleetEntry &entry)
+{
+    const QString &status = entry.status;
+    CardFace face;
+    face.connected = status == u"connected";
+    face.connecting = isConnecting(status);
+    face.dimmed = !face.connected && !face.connecting;
+    face.captureFailed = entry.captureState.value_or(QString()) == u"CaptureFailed";
+    face.captureIcon =
+        face.captureFailed ? QStringLiteral("error_outline") : QStringLiteral("pause_circle");
+    face.connectingText = status == u"reconnecting"
+                              ? QStringLiteral("Reconnecting…")
+                              : QStringLiteral("Establishing secure connection…");
+    face.reasonIcon = status == u"updateRequired" ? QStringLiteral("system_update_alt")
+                      : status == u"offline"      ? QStringLiteral("schedule")
+                                                  : QStringLiteral("error_outline");
+    if (status == u"agentStopped")
+        face.reasonText = QStringLiteral("Agent stopped");
+    else if (status == u"updateRequired")
+        face.reasonText = QStringLiteral("Update required");
+    else if (status == u"error")
+        face.reasonText = QStringLiteral("Agent error");
+    else
+        face.reasonText = QStringLiteral("Last seen: ") + entry.lastSeen;
+    // The fleet list carries no network kind.
+    face.networkText = QStringLiteral("— Connection");
+    const QString statusLabel = fleet::statusLabel(status);
+    face.actionText = face.connected ? QStringLiteral("View") : statusLabel;
+    face.actionTone = face.connected ? QStringLiteral("primary") : QStringLiteral("quiet");
+    face.actionIcon = face.connected ? QStringLiteral("visibility") : QString();
+    face.employeeText = entry.employee.isEmpty() ? QStringLiteral("Unassigned") : entry.employee;
+    face.accessibleName = entry.vm + QStringLiteral(", ") + statusLabel;
+    return face;
+}
+
 namespace {
 
 // A date format as its parts: fields (runs of one pattern letter) and the text between them

@@ -49,12 +49,61 @@ QString withoutYear(const QString &dateFormat);
 // " · Here's how your estate is doing.".
 QString dateLine(const QDate &today, const QLocale &locale);
 
+// "Welcome back, Dana".
+QString greeting(const QString &displayName);
+// The profile panel's name, "—" when there is none, and "Last sign-in …" after the local time.
+QString profileName(const QString &displayName);
+QString lastSignInText(const QString &localTime);
+
+// "Connected VMs": "7 of 10 online", and the uptime as the card's trend ("70.0%", up from 60 %
+// on, down below; no trend for an empty fleet).
+QString connectedFootnote(qsizetype connected, qsizetype total);
+struct Trend
+{
+    QString text;
+    QString direction; // "up" or "down"
+    bool operator==(const Trend &) const = default;
+};
+inline constexpr double healthyUptime = 60;
+Trend uptimeTrend(double uptime, qsizetype total);
+// The tone of the "Needs Attention" card and chip: danger while anything is listed.
+QString attentionTone(qsizetype attention);
+// "of 145h 0m tracked" under the focus ring.
+QString trackedOfText(const QString &trackedText);
+
 // The card footnotes and the "Needs attention" panel's text when nothing is listed.
 QString peopleFootnote(qsizetype people);
 QString attentionFootnote(qsizetype attention, qsizetype connecting);
 QString attentionEmptyText(qsizetype connecting);
 // " — 3 results for "abc"" after the grid's heading while searching.
 QString resultsText(qsizetype matches, const QString &search);
+
+// The empty grid's line while searching: as plain text, and as styled text with the search
+// text escaped and only the quoted search in bold.
+QString noResultsText(const QString &search);
+QString noResultsMarkup(const QString &search);
+
+// What a machine card shows for its status, besides the entry's own fields.
+struct CardFace
+{
+    bool connected = false;
+    bool connecting = false; // connecting or reconnecting: spinner and pulse
+    bool dimmed = false;     // neither: drawn dimmed, with the reason for no load
+    bool captureFailed = false;
+    QString captureIcon;    // beside the capture label
+    QString connectingText; // "Establishing secure connection…", "Reconnecting…"
+    QString reasonIcon;
+    QString reasonText;   // "Agent stopped", …, "Last seen: …"
+    QString networkText;  // "— Connection": the fleet list carries no network kind
+    QString actionText;   // "View", or the status label on a disabled button
+    QString actionTone;   // primary, quiet
+    QString actionIcon;   // "visibility" when it can be viewed
+    QString employeeText; // the employee, "Unassigned" when there is none
+    QString accessibleName;
+
+    QVariantMap toVariantMap() const;
+};
+CardFace cardFace(const FleetEntry &entry);
 
 // One rule-based remark about the fleet: a mark (icon name), a tone and the text.
 struct Insight

@@ -79,6 +79,32 @@ ViewerSession::TicketState ViewerSession::ticketState() const
     return TicketState::Idle;
 }
 
+ViewerSession::StageFace ViewerSession::stageFace(Stage stage, const QString &error)
+{
+    switch (stage) {
+    case Stage::Requesting:
+        return {true, {}, QStringLiteral("Requesting stream authorization…"), {}, {}};
+    case Stage::Denied:
+        return {false, QStringLiteral("lock"), QStringLiteral("Not authorized"), error,
+                QStringLiteral("Retry")};
+    case Stage::Negotiating:
+        return {true,
+                {},
+                QStringLiteral("Negotiating connection to agent…"),
+                QStringLiteral("Waiting on the VM's agent to answer."),
+                {}};
+    case Stage::Failed:
+        return {false,
+                QStringLiteral("error_outline"),
+                QStringLiteral("Connection failed"),
+                {},
+                QStringLiteral("Reconnect")};
+    case Stage::Video:
+        break;
+    }
+    return {};
+}
+
 ViewerSession::Stage ViewerSession::stage() const
 {
     const TicketState ticket = ticketState();

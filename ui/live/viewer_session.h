@@ -38,6 +38,13 @@ class ViewerSession : public QObject
     Q_PROPERTY(TicketState ticketState READ ticketState NOTIFY ticketStateChanged)
     Q_PROPERTY(LiveMedia::State mediaState READ mediaState NOTIFY mediaStateChanged)
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
+    // What the stage says while there is no picture: a spinner while waiting, an icon for a
+    // refusal or failure, the title, the detail and the button's text (`stageFace()`).
+    Q_PROPERTY(bool stageWaiting READ stageWaiting NOTIFY stageChanged)
+    Q_PROPERTY(QString stageIcon READ stageIcon NOTIFY stageChanged)
+    Q_PROPERTY(QString stageTitle READ stageTitle NOTIFY stageChanged)
+    Q_PROPERTY(QString stageDetail READ stageDetail NOTIFY stageChanged)
+    Q_PROPERTY(QString stageAction READ stageAction NOTIFY stageChanged)
     Q_PROPERTY(bool authorized READ authorized NOTIFY ticketStateChanged)
     Q_PROPERTY(bool connected READ connected NOTIFY mediaStateChanged)
     // Why the ticket was refused.
@@ -78,6 +85,16 @@ public:
     // What the stage shows.
     enum class Stage { Requesting, Denied, Negotiating, Video, Failed };
     Q_ENUM(Stage)
+    struct StageFace
+    {
+        bool waiting = false; // the spinner
+        QString icon;         // "lock" when refused, "error_outline" when failed
+        QString title;
+        QString detail;
+        QString action; // "Retry" when refused, "Reconnect" when failed
+    };
+    // The stage's texts and icon for a stage; `error` is why the ticket was refused.
+    static StageFace stageFace(Stage stage, const QString &error);
     // Why a link ends.
     enum class LinkEnd {
         Replaced,     // a new ticket was asked for
@@ -109,6 +126,11 @@ public:
     TicketState ticketState() const;
     LiveMedia::State mediaState() const { return m_media; }
     Stage stage() const;
+    bool stageWaiting() const { return stageFace(stage(), error()).waiting; }
+    QString stageIcon() const { return stageFace(stage(), error()).icon; }
+    QString stageTitle() const { return stageFace(stage(), error()).title; }
+    QString stageDetail() const { return stageFace(stage(), error()).detail; }
+    QString stageAction() const { return stageFace(stage(), error()).action; }
     bool authorized() const;
     bool connected() const { return m_media == LiveMedia::State::Connected; }
     QString error() const;

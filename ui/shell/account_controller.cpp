@@ -5,6 +5,7 @@
 #include "core/api_response.h"
 #include "core/session_service.h"
 #include "core/token_claims.h"
+#include "shell/account_rules.h"
 #include "shell/app_state.h"
 
 #include <QJsonArray>
@@ -59,9 +60,6 @@ QString orNotAvailable(const QString &value)
 
 } // namespace
 
-const QString AccountController::requiredText = QStringLiteral("Required");
-const QString AccountController::tooShortText = QStringLiteral("Min 8 characters");
-const QString AccountController::mismatchText = QStringLiteral("Passwords don't match");
 const QString AccountController::passwordFailedText = QStringLiteral("Could not change password.");
 const QString AccountController::noAdministratorIdText =
     QStringLiteral("Could not identify the signed-in administrator.");
@@ -112,6 +110,31 @@ void AccountController::setAdministrator(const QVariantMap &record)
         return;
     m_administrator = record;
     emit administratorChanged();
+}
+
+QVariantList AccountController::tabs()
+{
+    QVariantList list;
+    for (const SectionInfo &info : sectionTable) {
+        list.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(info.key)},
+                                {QStringLiteral("label"), QString::fromUtf8(info.title)}});
+    }
+    return list;
+}
+
+QString AccountController::avatarName() const
+{
+    return m_administrator.value(QStringLiteral("displayName")).toString();
+}
+
+QString AccountController::email() const
+{
+    return m_administrator.value(QStringLiteral("email")).toString();
+}
+
+QString AccountController::avatarUrl() const
+{
+    return m_administrator.value(QStringLiteral("avatarUrl")).toString();
 }
 
 QVariantList AccountController::profileRows() const
@@ -219,6 +242,26 @@ void AccountController::open(const QString &key)
         loadActivity();
 }
 
+void AccountController::choose(const QString &key)
+{
+    switch (account::routeOf(key)) {
+    case account::Route::TwoFactorDialog:
+        emit twoFactorRequested();
+        return;
+    case account::Route::Section:
+        open(key);
+        emit sectionChosen();
+        return;
+    case account::Route::Nowhere:
+        return;
+    }
+}
+
+QStringList AccountController::passwordRequirements()
+{
+    return account::passwordRequirements();
+}
+
 void AccountController::resetPasswordForm()
 {
     ++m_passwordGeneration;
@@ -243,13 +286,14 @@ QCoro::Task<> AccountController::changePassword()
 {
     if (m_passwordBusy)
         co_return;
-    m_currentPasswordError = m_currentPassword.isEmpty() ? requiredText : QString();
-    m_newPasswordError = m_newPassword.size() < minimumPasswordLength ? tooShortText : QString();
-    m_confirmPasswordError = m_confirmPassword != m_newPassword ? mismatchText : QString();
+    const account::PasswordCheck check =
+        account::checkPasswordForm(m_currentPassword, m_newPassword, m_confirmPassword);
+    m_currentPasswordError = check.current;
+    m_newPasswordError = check.next;
+    m_confirmPasswordError = check.confirm;
     m_passwordError.clear();
     emit passwordErrorsChanged();
-    if (!m_currentPasswordError.isEmpty() || !m_newPasswordError.isEmpty() ||
-        !m_confirmPasswordError.isEmpty())
+    if (!check.passes())
         co_return;
 
     const QPointer<AccountController> self(this);
@@ -272,7 +316,7 @@ QCoro::Task<> AccountController::changePassword()
         setPasswordUpdated(true);
         co_return;
     }
-    if (failure.contains(QLatin1String("current password"), Qt::CaseInsensitive))
+    if (account::blamesCurrentPassword(failure))
         m_currentPasswordError = failure;
     else
         m_passwordError = failure;
@@ -332,16 +376,21 @@ QVariantMap AccountController::activityRow(const QJsonObject &event)
     if (label.isEmpty())
         label = QStringLiteral("Event");
     const QString when = event.value(QStringLiteral("utcTimestamp")).toString();
+    const bool succeeded = result.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0;
+    const QString detail = source.isEmpty() ? result : result + QStringLiteral(" · ") + source;
+    const QString time = localTime(when);
+    const QString date = localDate(when);
     return {
         {QStringLiteral("id"), event.value(QStringLiteral("id")).toVariant()},
-        {QStringLiteral("tone"), result.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0
-                                     ? QStringLiteral("success")
-                                     : QStringLiteral("danger")},
+        {QStringLiteral("tone"), succeeded ? QStringLiteral("success") : QStringLiteral("danger")},
+        {QStringLiteral("iconName"), succeeded ? QStringLiteral("check") : QStringLiteral("close")},
         {QStringLiteral("label"), label},
-        {QStringLiteral("detail"),
-         source.isEmpty() ? result : result + QStringLiteral(" · ") + source},
-        {QStringLiteral("time"), localTime(when)},
-        {QStringLiteral("date"), localDate(when)},
+        {QStringLiteral("detail"), detail},
+        {QStringLiteral("time"), time},
+        {QStringLiteral("date"), date},
+        {QStringLiteral("accessibleName"), label + QStringLiteral(", ") + detail +
+                                               QStringLiteral(", ") + time + QLatin1Char(' ') +
+                                               date},
     };
 }
 

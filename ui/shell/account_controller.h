@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -27,11 +28,18 @@ class AccountController : public QObject
     Q_PROPERTY(QString sectionIcon READ sectionIcon NOTIFY sectionChanged)
     // Every section as {key, title, label (its tab's text), iconName}, in menu order.
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
+    // The tabs' model: {key, label} of every section.
+    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
 
     // The own record the sections describe (displayName, email, role, status, lastLoginUtc,
     // createdUtc); the dialog binds it to the shell's.
     Q_PROPERTY(QVariantMap administrator READ administrator WRITE setAdministrator NOTIFY
                    administratorChanged)
+    // The name the avatar's initials come from (empty when the record has none), the e-mail
+    // and the picture's address.
+    Q_PROPERTY(QString avatarName READ avatarName NOTIFY administratorChanged)
+    Q_PROPERTY(QString email READ email NOTIFY administratorChanged)
+    Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY administratorChanged)
     // "View Profile" rows as {label, value}.
     Q_PROPERTY(QVariantList profileRows READ profileRows NOTIFY administratorChanged)
 
@@ -48,8 +56,11 @@ class AccountController : public QObject
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY passwordErrorsChanged)
     Q_PROPERTY(bool passwordBusy READ passwordBusy NOTIFY passwordBusyChanged)
     Q_PROPERTY(bool passwordUpdated READ passwordUpdated NOTIFY passwordUpdatedChanged)
+    // The lines of the form's requirements box.
+    Q_PROPERTY(QStringList passwordRequirements READ passwordRequirements CONSTANT)
 
-    // "My Activity": rows as {id, tone ("success" or "danger"), label, detail, time, date}.
+    // "My Activity": rows as {id, tone ("success" or "danger"), iconName, label, detail, time,
+    // date, accessibleName}.
     Q_PROPERTY(bool activityLoading READ activityLoading NOTIFY activityChanged)
     Q_PROPERTY(QVariantList activityRows READ activityRows NOTIFY activityChanged)
     // What the section says when it has no rows: the failure, else that there is nothing yet.
@@ -60,16 +71,12 @@ class AccountController : public QObject
     Q_PROPERTY(QVariantList securityRows READ securityRows CONSTANT)
 
 public:
-    static const QString requiredText;          // "Required"
-    static const QString tooShortText;          // "Min 8 characters"
-    static const QString mismatchText;          // "Passwords don't match"
     static const QString passwordFailedText;    // "Could not change password."
     static const QString noAdministratorIdText; // "Could not identify the signed-in administrator."
     static const QString activityFailedText;    // "Could not load your activity."
     static const QString noActivityText;        // "No recorded activity yet."
     static const QString notAvailableText;      // "Not available"
     static const int activityPageSize = 10;
-    static const int minimumPasswordLength = 8;
 
     // On the shell's session (the process's when no shell state exists).
     explicit AccountController(QObject *parent = nullptr);
@@ -80,10 +87,14 @@ public:
     QString sectionTitle() const;
     QString sectionIcon() const;
     static QVariantList sections();
+    static QVariantList tabs();
 
     QVariantMap administrator() const { return m_administrator; }
     void setAdministrator(const QVariantMap &record);
     QVariantList profileRows() const;
+    QString avatarName() const;
+    QString email() const;
+    QString avatarUrl() const;
 
     QString currentPassword() const { return m_currentPassword; }
     void setCurrentPassword(const QString &text);
@@ -97,6 +108,7 @@ public:
     QString passwordError() const { return m_passwordError; }
     bool passwordBusy() const { return m_passwordBusy; }
     bool passwordUpdated() const { return m_passwordUpdated; }
+    static QStringList passwordRequirements();
 
     bool activityLoading() const { return m_activityLoading; }
     QVariantList activityRows() const { return m_activityRows; }
@@ -108,6 +120,9 @@ public:
     // Shows a section. Every opening starts with an empty password form; "activity" loads
     // the recent events anew.
     Q_INVOKABLE void open(const QString &key);
+    // A section was chosen (menu or tab): shows it and emits sectionChosen(), or, for the
+    // two-factor settings, which have their own dialog, emits twoFactorRequested() instead.
+    Q_INVOKABLE void choose(const QString &key);
     // Empties the password form and its messages.
     Q_INVOKABLE void resetPasswordForm();
     // Checks the form (all checks at once) and, when it passes, changes the password.
@@ -132,6 +147,10 @@ public:
 
 signals:
     void sectionChanged();
+    // choose() showed a section: the dialog opens (or stays open) on it.
+    void sectionChosen();
+    // choose() asked for the two-factor settings: the dialog closes, the frame opens theirs.
+    void twoFactorRequested();
     void administratorChanged();
     void currentPasswordChanged();
     void newPasswordChanged();

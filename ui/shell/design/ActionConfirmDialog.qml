@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import VeltraTeam.Design
 
-// The modal that confirms an action: a title with an icon and "Close", the subject and the
+// The modal that confirms an action (in the shared DialogFrame): a title with an icon and "Close", the subject and the
 // explanation in a box tinted by `tone` ("primary" blue or "danger" red), an error line, and
 // "Cancel" with the confirmation button.
 //
@@ -34,7 +34,7 @@ import VeltraTeam.Design
 // `done()` follows success; the caller closes the dialog. Failure shows the message, or
 // `fallbackErrorText` ("Action failed.") when there is none, and enables the buttons again.
 // Opening clears any earlier error; answers of an earlier run are ignored.
-T.Popup {
+DialogFrame {
     id: root
 
     property string title
@@ -113,14 +113,9 @@ T.Popup {
             close()
     }
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(460, (parent ? parent.width : 460) - 32)
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     padding: 22
-    modal: true
-    dim: true
-    focus: true
     closePolicy: busy ? T.Popup.NoAutoClose : (T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside)
 
     onAboutToShow: {
@@ -129,27 +124,6 @@ T.Popup {
         errorText = ""
     }
     onOpened: (tone === "danger" ? cancelButton : confirmButton).forceActiveFocus(Qt.PopupFocusReason)
-
-    T.Overlay.modal: Rectangle {
-        color: Theme.backdrop
-    }
-
-    enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.reducedMotion ? 0 : Theme.durationNormal }
-        NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: Theme.reducedMotion ? 0 : Theme.durationNormal; easing.type: Easing.OutCubic }
-    }
-    exit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.reducedMotion ? 0 : Theme.durationFast }
-    }
-
-    background: Rectangle {
-        radius: Theme.radiusLg
-        color: Theme.raised
-        border.width: 1
-        border.color: Theme.border
-
-        ElevationShadow {}
-    }
 
     contentItem: ColumnLayout {
         spacing: 16

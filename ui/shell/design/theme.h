@@ -94,6 +94,27 @@ class Theme : public QObject
     Q_PROPERTY(QColor textSubtle READ textSubtle NOTIFY darkChanged)
     Q_PROPERTY(QColor textDisabled READ textDisabled NOTIFY darkChanged)
 
+    // Over live video, which stays dark in either theme: the picture's ground, texts by level,
+    // the translucent scrim behind overlays and its edge, the amber warning strip, the live dot.
+    Q_PROPERTY(QColor videoGround READ videoGround NOTIFY darkChanged)
+    Q_PROPERTY(QColor viewerGround READ viewerGround NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoTextStrong READ videoTextStrong NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoText READ videoText NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoTextMuted READ videoTextMuted NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoTextSubtle READ videoTextSubtle NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoInfo READ videoInfo NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoError READ videoError NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoLive READ videoLive NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoScrim READ videoScrim NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoScrimEdge READ videoScrimEdge NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoWarningGround READ videoWarningGround NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoWarningIcon READ videoWarningIcon NOTIFY darkChanged)
+    Q_PROPERTY(QColor videoWarningText READ videoWarningText NOTIFY darkChanged)
+
+    // The two ends of the dashboard's productive-focus ring.
+    Q_PROPERTY(QColor focusRingStart READ focusRingStart NOTIFY darkChanged)
+    Q_PROPERTY(QColor focusRingEnd READ focusRingEnd NOTIFY darkChanged)
+
     // Tones.
     Q_PROPERTY(ToneColors *primary READ primary CONSTANT)
     Q_PROPERTY(ToneColors *success READ success CONSTANT)
@@ -177,6 +198,23 @@ public:
     QColor textMuted() const { return m_dark ? QColor(0xa9b5c7) : QColor(0x475569); }
     QColor textSubtle() const { return m_dark ? QColor(0x8290a6) : QColor(0x64748b); }
     QColor textDisabled() const { return m_dark ? QColor(0x56637a) : QColor(0xa3afc0); }
+
+    QColor videoGround() const { return m_dark ? QColor(0x0b1220) : QColor(0x111827); }
+    QColor viewerGround() const { return QColor(0x05070c); }
+    QColor videoTextStrong() const { return QColor(0xf1f5f9); }
+    QColor videoText() const { return QColor(0xe2e8f0); }
+    QColor videoTextMuted() const { return QColor(0xcbd5e1); }
+    QColor videoTextSubtle() const { return QColor(0x94a3b8); }
+    QColor videoInfo() const { return QColor(0x93c5fd); }
+    QColor videoError() const { return QColor(0xfca5a5); }
+    QColor videoLive() const { return QColor(0xef4444); }
+    QColor videoScrim() const { return QColor::fromRgbF(0.02f, 0.04f, 0.08f, 0.72f); }
+    QColor videoScrimEdge() const { return QColor::fromRgbF(1.f, 1.f, 1.f, 0.10f); }
+    QColor videoWarningGround() const { return QColor::fromRgbF(0.47f, 0.21f, 0.02f, 0.85f); }
+    QColor videoWarningIcon() const { return QColor(0xfde68a); }
+    QColor videoWarningText() const { return QColor(0xfef3c7); }
+    QColor focusRingStart() const { return QColor(0x22c55e); }
+    QColor focusRingEnd() const { return QColor(0x06b6d4); }
 
     ToneColors *primary() const { return m_primary; }
     ToneColors *success() const { return m_success; }
