@@ -1,5 +1,6 @@
 #include "core/api_client.h"
 #include "core/local_store.h"
+#include "core/services.h"
 #include "fake_http_server.h"
 #include "fake_viewing_link.h"
 #include "fleet_fixture.h"
@@ -68,7 +69,9 @@ QByteArray stopPath(const QString &name)
 struct Wall
 {
     FakeHttpServer server;
-    QString previousAddress;
+    // The wall's tiles call this service through the engine's services.
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<Services> services;
     QQmlEngine engine;
     QQuickWindow window;
     FleetModel fleet{nullptr};
@@ -97,8 +100,10 @@ struct Wall
                                    CannedResponse::json(200, R"({"notificationState":
                                        "MonitoringActive","activeViewerCount":0})"));
         }
-        previousAddress = ApiClient::instance()->baseAddress();
-        ApiClient::instance()->setBaseAddress(server.baseAddress());
+        api = std::make_unique<ApiClient>(server.baseAddress());
+        services = std::make_unique<Services>(api.get());
+        services->setLinkFactory(fakeLinks->factory());
+        Services::attach(&engine, services.get());
 
         fleet.setEntries(std::move(entries));
         DesignFonts::prepareEngine(engine);
@@ -126,7 +131,6 @@ struct Wall
     {
         root.reset();
         (void)QTest::qWaitFor([] { return FakeViewingLink::alive == 0; }, 3000);
-        ApiClient::instance()->setBaseAddress(previousAddress);
     }
 
     LiveWallController *wall() const

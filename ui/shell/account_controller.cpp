@@ -4,8 +4,10 @@
 #include "core/api_query.h"
 #include "core/api_response.h"
 #include "core/session_service.h"
+#include "core/tasks.h"
 #include "core/token_claims.h"
 #include "shell/app_state.h"
+#include "shell/shell_log.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -236,7 +238,7 @@ void AccountController::resetPasswordForm()
 
 void AccountController::submitPassword()
 {
-    changePassword();
+    tasks::start(this, changePassword(), lcShell(), "change the password");
 }
 
 QCoro::Task<> AccountController::changePassword()
@@ -281,7 +283,7 @@ QCoro::Task<> AccountController::changePassword()
 
 void AccountController::loadActivity()
 {
-    fetchActivity();
+    tasks::start(this, fetchActivity(), lcShell(), "load the sign-in activity");
 }
 
 QCoro::Task<> AccountController::fetchActivity()
