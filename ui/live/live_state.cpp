@@ -319,8 +319,7 @@ QCoro::Task<> LiveState::refreshBreakSummary()
 {
     if (!m_running)
         co_return;
-    const QPointer<LiveState> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     const quint64 request = ++m_breakRequests;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
@@ -334,7 +333,7 @@ QCoro::Task<> LiveState::refreshBreakSummary()
     } catch (const UserError &) {
         co_return; // the summary stays as it was
     }
-    if (!self || generation != m_generation || request < m_breakApplied)
+    if (!guard || request < m_breakApplied)
         co_return;
     m_breakApplied = request;
     QVariantMap summary;
@@ -351,8 +350,7 @@ QCoro::Task<> LiveState::pollLockouts()
 {
     if (!m_running)
         co_return;
-    const QPointer<LiveState> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     const quint64 request = ++m_lockoutRequests;
     const QString path = QStringLiteral("/api/security-violations") +
                          buildQuery({{QStringLiteral("cleared"), false}});
@@ -363,7 +361,7 @@ QCoro::Task<> LiveState::pollLockouts()
     } catch (const UserError &) {
         co_return;
     }
-    if (!self || generation != m_generation || request < m_lockoutApplied)
+    if (!guard || request < m_lockoutApplied)
         co_return;
     m_lockoutApplied = request;
     QVariantList lockouts;
@@ -380,8 +378,7 @@ QCoro::Task<> LiveState::pollMaintenance()
 {
     if (!m_running)
         co_return;
-    const QPointer<LiveState> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     const quint64 request = ++m_maintenanceRequests;
     QJsonArray list;
     try {
@@ -391,7 +388,7 @@ QCoro::Task<> LiveState::pollMaintenance()
     } catch (const UserError &) {
         co_return;
     }
-    if (!self || generation != m_generation || request < m_maintenanceApplied)
+    if (!guard || request < m_maintenanceApplied)
         co_return;
     m_maintenanceApplied = request;
     QVariantList machines;

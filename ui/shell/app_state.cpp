@@ -516,12 +516,11 @@ QCoro::Task<> AppState::loadEmployee()
 
 QCoro::Task<> AppState::loadAdministratorRecord()
 {
-    const QPointer<AppState> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     SessionService &session = m_session;
     try {
         const QJsonObject record = co_await session.loadAdministratorRecord();
-        if (self && generation == m_generation)
+        if (guard)
             setAdministrator(record.toVariantMap());
     } catch (const UserError &) {
         // The frame shows the role from the token until the record can be had.
