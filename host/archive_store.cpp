@@ -115,6 +115,9 @@ template<class F> quint64 readChunks(QFile &file, QByteArray &buffer, F &&onChun
     }
 }
 
+// From this size on a written file is compared with its body while it is flushed.
+constexpr qsizetype overlappedCompareBytes = 4 * 1024 * 1024;
+
 // True when the file at `path` holds exactly `body`; false when it differs or cannot be read.
 bool holdsExactly(const QString &path, const QByteArray &body)
 {
@@ -321,25 +324,27 @@ ArchiveWriteResult ArchiveStore::writeFile(const QByteArray &body, const QString
     std::future<QString> bodyDigest =
         std::async(std::launch::async, [&body] { return platform::Sha256::hash(body); });
 
-    // The file is compared with the body while its data goes to the disk: the comparison
+    // A large file is compared with the body while its data goes to the disk: the comparison
     // reads the same cached pages a read-back after the rename would, and the wait for the
     // disk leaves its core free. Its reader is closed before the rename (Windows cannot rename
-    // a file that is open without delete sharing).
+    // a file that is open without delete sharing). A small file is compared after the flush,
+    // on this thread: starting a thread would cost more than the comparison.
+    const bool overlapped = body.size() >= overlappedCompareBytes;
     std::future<bool> holdsBody;
     {
         QFile file(part);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw ArchiveError(file.errorString());
         const auto discard = [&] {
-            if (holdsBody.valid())
+            if (overlapped && holdsBody.valid())
                 holdsBody.wait();
             file.close();
             file.remove();
         };
         try {
             writeWholeFile(file, body);
-            holdsBody =
-                std::async(std::launch::async, [&part, &body] { return holdsExactly(part, body); });
+            holdsBody = std::async(overlapped ? std::launch::async : std::launch::deferred,
+                                   [&part, &body] { return holdsExactly(part, body); });
             platform::syncFile(file);
         } catch (const ArchiveError &) {
             discard();
