@@ -46,16 +46,7 @@ QUrl ViewHarness::sourceUrl(const QString &source)
 bool ViewHarness::load(const QUrl &url, const QVariantMap &initialProperties, QSize size)
 {
     QQmlComponent component(&m_engine, url);
-    if (component.isError()) {
-        m_errors = component.errorString();
-        return false;
-    }
-    QObject *object = component.createWithInitialProperties(initialProperties);
-    if (!object) {
-        m_errors = component.errorString();
-        return false;
-    }
-    return place(object, size);
+    return create(component, initialProperties, size);
 }
 
 bool ViewHarness::loadData(const QByteArray &qml, const QUrl &url,
@@ -63,6 +54,11 @@ bool ViewHarness::loadData(const QByteArray &qml, const QUrl &url,
 {
     QQmlComponent component(&m_engine);
     component.setData(qml, url);
+    return create(component, initialProperties, size);
+}
+
+bool ViewHarness::create(QQmlComponent &component, const QVariantMap &initialProperties, QSize size)
+{
     if (component.isError()) {
         m_errors = component.errorString();
         return false;

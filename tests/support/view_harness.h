@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -81,6 +82,7 @@ public:
     void snapshot(const QString &name);
 
 private:
+    bool create(QQmlComponent &component, const QVariantMap &initialProperties, QSize size);
     bool place(QObject *object, QSize size);
 
     QQmlEngine m_engine;
