@@ -39,6 +39,8 @@ constexpr qsizetype maxEmployeeNameChars = 100;
 constexpr qsizetype maxDepartmentChars = 64;
 constexpr qsizetype maxOperatingSystemChars = 64;
 constexpr qsizetype maxAgentVersionChars = 32;
+// Longer text is refused as too long before the address rule reads it.
+constexpr qsizetype maxAddressChars = 64;
 constexpr qsizetype minUninstallPasswordChars = 6;
 constexpr qsizetype maxUninstallPasswordChars = 128;
 constexpr int enrollmentTokenMinutes = 60;
@@ -150,7 +152,7 @@ QHttpServerResponse registerMachine(SimContext &ctx, ApiRequest &r)
         textField(body, QStringLiteral("agentVersion"), QStringLiteral("Agent version"),
                   maxAgentVersionChars, false);
     const QString address = textField(body, QStringLiteral("tailscaleAddress"),
-                                      QStringLiteral("Tailscale IP"), maxNameChars, true);
+                                      QStringLiteral("Tailscale IP"), maxAddressChars, true);
     if (!isTailscaleAddress(address))
         throw invalid(
             QStringLiteral("Must be a valid Tailscale IP (100.64.0.0 \u2013 100.127.255.255)"),
