@@ -9,6 +9,7 @@
 //   bench_fleet_load [--machines N] [--rates 500,1000,…] [--seconds S] [--rounds R]
 
 #include "core/api_client.h"
+#include "core/services.h"
 #include "live/fleet_model.h"
 #include "live/live_state.h"
 
@@ -218,7 +219,8 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     // The live state as the shell runs it; its polls stay quiet while pushes are measured.
-    LiveState state(&api, nullptr);
+    Services services(&api);
+    LiveState state(&services, nullptr);
     state.setIntervals({std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1)});
     state.start();
     if (!waitUntil(

@@ -20,6 +20,7 @@
 
 #include "core/api_client.h"
 #include "core/api_response.h"
+#include "core/services.h"
 #include "gst/gst_support.h"
 #include "live/viewer_controller.h"
 #include "live/viewer_session.h"
@@ -272,23 +273,23 @@ bool viewOnce(ViewerWindows &viewers, ApiClient *api)
     return false;
 }
 
-void viewersRun(int cycles)
+void viewersRun(Services &services, int cycles)
 {
     QQmlEngine engine;
     DesignFonts::prepareEngine(engine);
     QThreadPool::globalInstance()->start(&gstx::warmUp);
-    ViewerWindows viewers(&engine);
+    ViewerWindows viewers(&engine, &services);
     const auto trimmedMb = [] {
         pump(1000);
         ::malloc_trim(0);
         return residentMbOf(QStringLiteral("self"));
     };
-    if (!viewOnce(viewers, ApiClient::instance()))
+    if (!viewOnce(viewers, services.api()))
         qFatal("no viewer showed a picture");
     const double first = trimmedMb();
     std::printf("after 1 viewer: %.0f MB\n", first);
     for (int i = 2; i <= cycles; ++i) {
-        if (!viewOnce(viewers, ApiClient::instance()))
+        if (!viewOnce(viewers, services.api()))
             qFatal("a viewer showed no picture");
     }
     const double last = trimmedMb();
@@ -328,10 +329,11 @@ int main(int argc, char **argv)
     const QString url =
         bench::startService(sim, {QStringLiteral("--seed"), QStringLiteral("demo")});
     if (mode == u"viewers") {
-        ApiClient::instance()->setBaseAddress(url);
-        if (testsupport::waitFor(bench::signIn(ApiClient::instance())) != 200)
+        ApiClient api(url);
+        if (testsupport::waitFor(bench::signIn(&api)) != 200)
             qFatal("sign-in failed");
-        viewersRun(cycles);
+        Services services(&api);
+        viewersRun(services, cycles);
     } else {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             qFatal("the console needs a display: run under xvfb-run");

@@ -21,6 +21,7 @@
 
 #include "core/api_client.h"
 #include "core/api_response.h"
+#include "core/services.h"
 #include "live/viewing/viewing_api.h"
 #include "live/viewing/webrtc_session_link.h"
 
@@ -119,6 +120,8 @@ QList<Target> findTargets(ApiClient *api, int count, QSize displaySize)
 // One session held by this process: its ticket, link, sink and counters.
 struct Session
 {
+    // The link's hub connection goes to the client's service with its token.
+    std::unique_ptr<Services> services;
     viewing::StreamTicket ticket;
     std::unique_ptr<ViewingLink> link;
     QVideoSink sink;
@@ -155,7 +158,9 @@ std::unique_ptr<Session> openSession(ApiClient *api, QList<Target> &candidates,
         if (s->framesAtSink++ == 0)
             s->firstFrameMs = clock.elapsed() - requestedAt;
     });
-    session->link = std::make_unique<WebRtcSessionLink>(session->ticket, options);
+    session->services = std::make_unique<Services>(api);
+    session->link =
+        std::make_unique<WebRtcSessionLink>(session->ticket, options, session->services.get());
     session->link->setVideoSink(&session->sink);
     if (!testsupport::waitFor(session->link->open([] { return false; })))
         qFatal("the session link did not open");
@@ -347,9 +352,6 @@ int main(int argc, char **argv)
     ApiClient api(url);
     if (testsupport::waitFor(bench::signIn(&api)) != 200)
         qFatal("sign-in failed");
-    // The session links find the service through the process's client.
-    ApiClient::instance()->setBaseAddress(url);
-    ApiClient::instance()->setAccessToken(api.accessToken());
 
     if (mode == u"tiles")
         tilesRun(&api, seconds, tiles);

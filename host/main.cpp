@@ -2,39 +2,37 @@
 #include "core/credential_store.h"
 #include "core/desktop_bridge.h"
 #include "core/service_address.h"
+#include "core/services.h"
 #include "core/session_keeper.h"
 #include "core/session_service.h"
-#include "gst/gst_support.h"
+#include "core/tasks.h"
 #include "host/app_config.h"
 #include "host/archive_state.h"
 #include "host/archive_store.h"
 #include "host/bridge_transport.h"
 #include "host/command_dispatcher.h"
 #include "host/command_host.h"
+#include "host/host_log.h"
 #include "host/host_window.h"
 #include "host/platform/platform.h"
 #include "host/single_instance.h"
 #include "host/sso_browser.h"
 #include "host/stored_settings.h"
-#include "live/alert_center.h"
-#include "live/live_state.h"
-#include "live/live_view_launcher.h"
-#include "live/viewer_windows.h"
-#include "live/viewing/open_sessions.h"
-#include "media/media_archive_sync.h"
+#include "live/live_install.h"
+#include "media/media_install.h"
 #include "shell/app_state.h"
 #include "shell/console_shell.h"
 #include "shell/design/design_fonts.h"
+#include "shell/shell_registry.h"
 
 #include <QApplication>
 #include <QNetworkCookie>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickView>
-#include <QThreadPool>
+#include <QScopeGuard>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
-#include <chrono>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -49,8 +47,12 @@ Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 namespace {
 
-// How long sign-out and quit wait for the live views' stops to reach the service.
-constexpr std::chrono::milliseconds viewingStopLimit{3000};
+// The areas of the console, in the order their feeds start at sign-in. A new area adds its
+// install function here.
+constexpr AreaInstall areas[] = {
+    &media::install,
+    &live::install,
+};
 
 } // namespace
 
@@ -95,53 +97,39 @@ int main(int argc, char *argv[])
     icon.addFile(QStringLiteral(":/icons/128x128@2x.png"));
     QApplication::setWindowIcon(icon);
 
+    // The process's services (its one API client, the makers of hub connections and viewing
+    // links): handed to the live state and the viewers, and to every controller the window's
+    // engine makes.
+    Services &services = *Services::instance();
+
     // The window's state, chosen from its start address ("--open PATH", else "/").
     SessionService &session = SessionService::instance();
     // The administrator's renewal cookie is kept in the system's credential store, so a
     // restart (at login, hidden in the tray) resumes the session and with it the archive sync.
     KeychainCredentialStore credentials(AppConfig::identifier);
-    SessionKeeper sessionKeeper(*ApiClient::instance(), credentials);
+    SessionKeeper sessionKeeper(*services.api(), credentials);
     session.setSessionKeeper(&sessionKeeper);
     AppState state(session, AppState::startAddressFrom(QCoreApplication::arguments()));
     AppState::setInstance(&state);
 
-    // The fleet, its live status feed, the break summary and the lockout and maintenance
-    // polls (made before the shell, which stops them when it goes).
-    LiveState live(ApiClient::instance(), nullptr);
-    LiveState::setInstance(&live);
-
-    // The console's frame: its pages and the feeds that live as long as a sign-in. Saving to
-    // this computer is one of them: it runs while an administrator is signed in, with the
-    // window shown or hidden in the tray, and stops at sign-out.
+    // The console's frame: its pages, frame parts and the feeds that live as long as a sign-in,
+    // each registered by its area.
     ConsoleShell shell(state, session, nullptr);
     ConsoleShell::setInstance(&shell);
-    shell.addFeed([] { MediaArchiveSync::instance()->startDetached(); },
-                  [] { MediaArchiveSync::instance()->stop(); });
-    shell.addFeed([&live] { live.start(); }, [&live] { live.stop(); });
-    shell.setFramePart(QStringLiteral("banners"),
-                       QUrl(QStringLiteral("qrc:/VeltraTeam/Live/LiveBanners.qml")));
-    // The alerts, the fleet's health pill and the break toasts follow the live state.
-    AlertCenter alerts(&live, nullptr);
-    AlertCenter::setInstance(&alerts);
-    shell.setPageSource(QStringLiteral("dashboard"),
-                        QUrl(QStringLiteral("qrc:/VeltraTeam/Live/DashboardPage.qml")));
-    shell.setPageSource(QStringLiteral("live"),
-                        QUrl(QStringLiteral("qrc:/VeltraTeam/Live/LiveWallPage.qml")));
-    shell.setFramePart(QStringLiteral("statusPills"),
-                       QUrl(QStringLiteral("qrc:/VeltraTeam/Live/FleetHealthPill.qml")));
-    shell.setFramePart(QStringLiteral("tools"),
-                       QUrl(QStringLiteral("qrc:/VeltraTeam/Live/AlertsBell.qml")));
-    shell.setFramePart(QStringLiteral("dialogs"),
-                       QUrl(QStringLiteral("qrc:/VeltraTeam/Live/BreakToasts.qml")));
-    // Until the recordings and screenshots browsers exist, both pages show saving to this
-    // computer.
-    const QUrl archivePage(QStringLiteral("qrc:/VeltraTeam/Media/MediaArchivePage.qml"));
-    shell.setPageSource(QStringLiteral("recordings"), archivePage);
-    shell.setPageSource(QStringLiteral("screenshots"), archivePage);
     ConsoleShell::applyInitialTheme();
 
     QQmlEngine engine;
     DesignFonts::prepareEngine(engine);
+    Services::attach(&engine, &services);
+    // Every area installs itself before the window's root is loaded. What they made goes after
+    // the window and before the engine.
+    ShellRegistry registry(shell, state, services, engine);
+    for (const AreaInstall install : areas)
+        install(registry);
+    // Sign-out first runs what the areas must finish while the access token is still held
+    // (the live views end and their stops reach the service).
+    state.setSignOutPreparation([&registry] { return registry.runEndingSteps(); });
+
     QQuickView window(&engine, nullptr);
     window.setObjectName(AppConfig::windowLabel);
     window.setTitle(AppConfig::windowTitle);
@@ -173,40 +161,20 @@ int main(int argc, char *argv[])
         qFatal("the user interface could not be loaded");
     }
 
-    // Live views: each workstation's viewer is a window of its own (a newer one of the same
-    // workstation replaces the older). They close, and their sessions stop, at sign-out.
-    ViewerWindows viewers(&engine);
-    viewers.setFleet(live.fleet());
-    // The media engine loads its plug-ins and makes its certificate while the administrator
-    // signs in, not when the first live view opens.
-    QThreadPool::globalInstance()->start(&gstx::warmUp);
-    QObject::connect(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested, &viewers,
-                     [&viewers, &live](const QString &vmId) {
-                         const QVariantMap entry = live.fleet()->get(live.fleet()->indexOfId(vmId));
-                         viewers.open(vmId, entry.value(QStringLiteral("vm")).toString(),
-                                      entry.value(QStringLiteral("employee")).toString());
-                     });
-    // Sign-out first ends every live view and tile (their windows close) and waits for their
-    // stops while the access token is still held.
-    state.setSignOutPreparation(
-        [] { return viewing::OpenSessions::instance()->endAll(viewingStopLimit); });
-    // (The shell outlives the viewers and stops its feeds once more when it goes.)
-    shell.addFeed({}, [viewers = QPointer<ViewerWindows>(&viewers)] {
-        if (viewers)
-            viewers->closeAll();
-    });
-
-    // Quitting ends the live views first and lets their stops reach the service (within a
-    // limit) before the event loop ends.
+    // Quitting runs the areas' ending steps first (the live views end and their stops reach
+    // the service, within a limit) before the event loop ends.
     bool quitting = false;
-    HostWindow host(&window, archiveState, [&quitting](int code) {
+    HostWindow host(&window, archiveState, [&quitting, &registry](int code) {
         if (std::exchange(quitting, true))
             return;
-        [](int exitCode) -> QCoro::Task<> {
-            QCoro::Task<> ending = viewing::OpenSessions::instance()->endAll(viewingStopLimit);
-            co_await std::move(ending);
-            QCoreApplication::exit(exitCode);
-        }(code);
+        tasks::start(
+            &registry.shell(),
+            [](QCoro::Task<> ending, int exitCode) -> QCoro::Task<> {
+                // The program ends even when a step failed.
+                const auto exit = qScopeGuard([exitCode] { QCoreApplication::exit(exitCode); });
+                co_await std::move(ending);
+            }(registry.runEndingSteps(), code),
+            lcHost(), "end the areas' work before quitting");
     });
     QObject::connect(&instance, &SingleInstance::secondLaunch, &host, &HostWindow::bringToFront);
 
@@ -217,6 +185,7 @@ int main(int argc, char *argv[])
         window.show();
 
     const int code = QApplication::exec();
+    state.setSignOutPreparation({});
     ssoBrowser.reset();
     DesktopBridge::instance()->setTransport({});
     return code;

@@ -1,5 +1,6 @@
 #include "core/api_client.h"
 #include "core/hub_connection.h"
+#include "core/services.h"
 #include "fake_http_server.h"
 #include "fleet_fixture.h"
 #include "live/alert_center.h"
@@ -170,19 +171,18 @@ void TestAlertViews::centerWhenFeedIsDown()
     server.setResponse("/api/monitoring-policies/maintenance", CannedResponse::json(200, "[]"));
     ApiClient api(server.baseAddress());
     api.setAccessToken(QStringLiteral("token"));
-    LiveState state(
-        &api,
-        [](QObject *parent) {
-            // Nothing listens there: the start fails.
-            auto *hub = new HubConnection(QUrl(QStringLiteral("ws://127.0.0.1:1/hubs/monitor")), {},
-                                          parent);
-            HubConnection::Timing timing;
-            timing.reconnectDelays = {};
-            timing.handshakeTimeout = 300ms;
-            hub->setTiming(timing);
-            return hub;
-        },
-        nullptr);
+    Services services(&api);
+    services.setHubFactory([](const QString &, QObject *parent) {
+        // Nothing listens there: the start fails.
+        auto *hub =
+            new HubConnection(QUrl(QStringLiteral("ws://127.0.0.1:1/hubs/monitor")), {}, parent);
+        HubConnection::Timing timing;
+        timing.reconnectDelays = {};
+        timing.handshakeTimeout = 300ms;
+        hub->setTiming(timing);
+        return hub;
+    });
+    LiveState state(&services, nullptr);
     AlertCenter center(&state, nullptr);
     state.start();
     QTRY_COMPARE(state.liveStatus(), QStringLiteral("down"));

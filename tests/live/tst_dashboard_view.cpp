@@ -1,4 +1,5 @@
 #include "core/api_client.h"
+#include "core/services.h"
 #include "fake_http_server.h"
 #include "fleet_fixture.h"
 #include "live/dashboard_model.h"
@@ -58,15 +59,23 @@ QList<FleetEntry> demoFleet()
     return list;
 }
 
+// No service behind the views' own activity load unless a test gives one: it fails quietly.
+const QString noService = QStringLiteral("http://127.0.0.1:1");
+
 struct Dashboard
 {
+    ApiClient api;
+    Services services{&api};
     FleetModel fleet{nullptr};
     ViewHarness view;
 
     explicit Dashboard(QList<FleetEntry> entries, const QVariantMap &administrator = {},
-                       const QString &search = {}, QSize size = {1280, 1900})
+                       const QString &search = {}, QSize size = {1280, 1900},
+                       const QString &service = noService)
+        : api(service)
     {
         fleet.setEntries(std::move(entries));
+        Services::attach(&view.engine(), &services);
         if (!view.load(ViewHarness::moduleUrl(QStringLiteral("VeltraTeam.Live/DashboardView")),
                        {{"fleet", QVariant::fromValue<QObject *>(&fleet)},
                         {"administrator", administrator},
@@ -112,8 +121,6 @@ private slots:
 void TestDashboardView::initTestCase()
 {
     Theme::instance()->setReducedMotion(true);
-    // No service behind the views' own activity load: it fails quietly.
-    ApiClient::instance()->setBaseAddress(QStringLiteral("http://127.0.0.1:1"));
 }
 
 void TestDashboardView::demoFleetView()
@@ -124,11 +131,7 @@ void TestDashboardView::demoFleetView()
     server.setResponse("/api/activity/summary", CannedResponse::json(200, R"({"totalSeconds":522000,
                            "productiveSeconds":300000,"neutralSeconds":150000,
                            "unproductiveSeconds":40000,"unknownSeconds":32000})"));
-    const QString address = ApiClient::instance()->baseAddress();
-    ApiClient::instance()->setBaseAddress(server.baseAddress());
-    const auto restore = qScopeGuard([&] { ApiClient::instance()->setBaseAddress(address); });
-
-    Dashboard view(demoFleet(), dana);
+    Dashboard view(demoFleet(), dana, {}, {1280, 1900}, server.baseAddress());
     QVERIFY(view.root());
     QTRY_COMPARE(view.text("trackedTotal"), QStringLiteral("145h 0m"));
     QCOMPARE(view.text("focusValue"), QStringLiteral("57%"));
@@ -275,8 +278,9 @@ void TestDashboardView::activity()
                            "unproductiveSeconds":5400,"unknownSeconds":5420})"));
     ApiClient api(server.baseAddress());
     api.setAccessToken(QStringLiteral("token"));
+    Services services(&api);
     DashboardModel model;
-    model.setApiClient(&api);
+    model.setServices(&services);
     testsupport::waitFor(model.fetchActivity());
 
     const QUrlQuery query(QUrl(QString::fromUtf8(server.requests().first().target)).query());
@@ -307,8 +311,9 @@ void TestDashboardView::activityFailureIsSilent()
     QVERIFY(server.listen());
     server.setResponse("/api/activity/summary", CannedResponse::json(500, R"({"message":"boom"})"));
     ApiClient api(server.baseAddress());
+    Services services(&api);
     DashboardModel model;
-    model.setApiClient(&api);
+    model.setServices(&services);
     testsupport::waitFor(model.fetchActivity());
     QVERIFY(!model.activityLoaded());
     QCOMPARE(model.trackedText(), QStringLiteral("—"));

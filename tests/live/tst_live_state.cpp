@@ -1,5 +1,6 @@
 #include "core/api_client.h"
 #include "core/hub_connection.h"
+#include "core/services.h"
 #include "fake_http_server.h"
 #include "fake_hub.h"
 #include "live/live_state.h"
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<FakeHub> m_hub;
     std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<Services> m_services;
     std::unique_ptr<LiveState> m_state;
 };
 
@@ -81,22 +83,22 @@ void TestLiveState::init()
     m_api->setAccessToken(QStringLiteral("token"));
     m_server->setResponse("/api/vms", CannedResponse::json(200, fleetPage(3)));
     const QUrl hubUrl(m_hub->url());
-    m_state = std::make_unique<LiveState>(
-        m_api.get(),
-        [hubUrl](QObject *parent) {
-            auto *connection = new HubConnection(hubUrl, {}, parent);
-            HubConnection::Timing timing;
-            timing.reconnectDelays = {0ms, 50ms, 100ms};
-            timing.handshakeTimeout = 500ms;
-            connection->setTiming(timing);
-            return connection;
-        },
-        nullptr);
+    m_services = std::make_unique<Services>(m_api.get());
+    m_services->setHubFactory([hubUrl](const QString &, QObject *parent) {
+        auto *connection = new HubConnection(hubUrl, {}, parent);
+        HubConnection::Timing timing;
+        timing.reconnectDelays = {0ms, 50ms, 100ms};
+        timing.handshakeTimeout = 500ms;
+        connection->setTiming(timing);
+        return connection;
+    });
+    m_state = std::make_unique<LiveState>(m_services.get(), nullptr);
 }
 
 void TestLiveState::cleanup()
 {
     m_state.reset();
+    m_services.reset();
     m_api.reset();
     m_hub.reset();
     m_server.reset();
@@ -326,7 +328,7 @@ void TestLiveState::presencePollWaitsForItsAnswer()
     m_server->setResponse("/api/vms/vm-1/presence",
                           CannedResponse::json(200, R"({"notificationState":"None"})", true));
     PresenceWatcher watcher;
-    watcher.setApiClient(m_api.get());
+    watcher.setServices(m_services.get());
     watcher.setInterval(20);
     watcher.setVmId(QStringLiteral("vm-1"));
     watcher.setVmStatus(QStringLiteral("connected"));

@@ -32,6 +32,7 @@ struct Tile
 {
     FakeHttpServer server;
     std::unique_ptr<ApiClient> api;
+    std::unique_ptr<Services> services;
     std::unique_ptr<LiveTileController> tile;
 
     Tile()
@@ -41,8 +42,10 @@ struct Tile
         server.setResponse(ticketPath, CannedResponse::json(200, ticketJson()));
         server.setResponse(stopPath, CannedResponse::json(204, {}));
         api = std::make_unique<ApiClient>(server.baseAddress());
+        services = std::make_unique<Services>(api.get());
+        services->setLinkFactory(fakeLinks->factory());
         tile = std::make_unique<LiveTileController>();
-        tile->setApiClient(api.get());
+        tile->setServices(services.get());
         tile->setVmId(QStringLiteral("id-a"));
         tile->setVmStatus(QStringLiteral("connected"));
     }

@@ -1,5 +1,6 @@
 #include "core/api_client.h"
 #include "core/local_store.h"
+#include "core/services.h"
 #include "fake_http_server.h"
 #include "fake_viewing_link.h"
 #include "fleet_fixture.h"
@@ -66,7 +67,9 @@ QByteArray stopPath(const QString &name)
 struct Wall
 {
     FakeHttpServer server;
-    QString previousAddress;
+    // The wall's tiles call this service through the engine's services.
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<Services> services;
     FleetModel fleet{nullptr};
     ViewHarness harness;
 
@@ -93,8 +96,10 @@ struct Wall
                                    CannedResponse::json(200, R"({"notificationState":
                                        "MonitoringActive","activeViewerCount":0})"));
         }
-        previousAddress = ApiClient::instance()->baseAddress();
-        ApiClient::instance()->setBaseAddress(server.baseAddress());
+        api = std::make_unique<ApiClient>(server.baseAddress());
+        services = std::make_unique<Services>(api.get());
+        services->setLinkFactory(fakeLinks->factory());
+        Services::attach(&harness.engine(), services.get());
 
         fleet.setEntries(std::move(entries));
         if (!harness.load(ViewHarness::moduleUrl(QStringLiteral("VeltraTeam.Live/LiveWallView")),
@@ -109,7 +114,6 @@ struct Wall
     {
         harness.close();
         (void)QTest::qWaitFor([] { return FakeViewingLink::alive == 0; }, 3000);
-        ApiClient::instance()->setBaseAddress(previousAddress);
     }
 
     QQuickItem *root() const { return harness.rootObject() ? harness.root() : nullptr; }

@@ -108,8 +108,7 @@ void TestSessionController::init()
     m_api = std::make_unique<ApiClient>(m_server->baseAddress());
     m_token = testsupport::tokenFor("Administrator");
     m_api->setAccessToken(m_token);
-    m_controller = std::make_unique<SessionController>("vm-1");
-    m_controller->setApiClient(m_api.get());
+    m_controller = std::make_unique<SessionController>("vm-1", m_api.get());
     viewingWarnings.clear();
 }
 
@@ -216,8 +215,7 @@ void TestSessionController::ticketRefused()
 
 void TestSessionController::noWorkstation()
 {
-    SessionController controller({});
-    controller.setApiClient(m_api.get());
+    SessionController controller({}, m_api.get());
     testsupport::waitFor(controller.requestTicket());
     QCOMPARE(controller.ticketState(), SessionController::TicketState::Idle);
     QCOMPARE(m_server->requests().size(), 0);

@@ -25,13 +25,13 @@ namespace {
 struct Viewer
 {
     Service service;
-    FakeLinks links;
+    FakeLinks links{*service.services};
     std::unique_ptr<ViewerController> controller = std::make_unique<ViewerController>();
 
     explicit Viewer(int sessions = 3, Permissions permissions = {})
         : service(sessions, permissions)
     {
-        controller->setApiClient(service.api.get());
+        controller->setServices(service.services.get());
         controller->setFleet(service.fleet.get());
         ViewerController::Intervals intervals;
         intervals.statistics = std::chrono::milliseconds(20);
@@ -162,11 +162,12 @@ void TestViewerController::stage()
             "/api/vms/vm-1/stream-ticket",
             CannedResponse::json(403, R"({"message":"Live viewing is disabled for this VM."})"));
     if (steps.contains(u"openFails")) {
-        viewing::setLinkFactory([](const viewing::StreamTicket &t, const ViewingLink::Options &o) {
-            auto link = std::make_unique<FakeViewingLink>(t, o);
-            link->openFailure = QStringLiteral("hub unreachable");
-            return std::unique_ptr<ViewingLink>(std::move(link));
-        });
+        viewer.service.services->setLinkFactory(
+            [](const viewing::StreamTicket &t, const ViewingLink::Options &o) {
+                auto link = std::make_unique<FakeViewingLink>(t, o);
+                link->openFailure = QStringLiteral("hub unreachable");
+                return std::unique_ptr<ViewingLink>(std::move(link));
+            });
     }
     viewer.start();
     if (steps.contains(u"hold")) {
@@ -250,7 +251,7 @@ void TestViewerController::withoutVmNothingHappens()
     QCOMPARE(viewer.links.count(), 0);
 
     ViewerController named;
-    named.setApiClient(viewer.service.api.get());
+    named.setServices(viewer.service.services.get());
     named.start(QStringLiteral("vm-1"));
     QCOMPARE(named.windowTitle(), QStringLiteral("Live — this VM · VeltraTeam"));
     QCOMPARE(named.headline(), QStringLiteral("this VM"));

@@ -4,6 +4,7 @@
 #include "areas/viewing/webrtc_agent_media.h"
 #include "core/api_client.h"
 #include "core/api_response.h"
+#include "core/services.h"
 #include "core/sim_config.h"
 #include "core/sim_server.h"
 #include "live/viewer_chat.h"
@@ -13,6 +14,7 @@
 #include "live/viewer_remote_control.h"
 #include "live/viewer_session.h"
 #include "live/viewer_talk.h"
+#include "live/viewing/open_sessions.h"
 #include "live/viewing/session_controller.h"
 #include "state_text.h"
 #include "task_wait.h"
@@ -41,8 +43,10 @@ void TestViewerLive::watchesASimulatedWorkstation()
     sim::SimServer server(config);
     server.setAgentMediaFactory(sim::WebRtcAgentMedia::factory());
     QVERIFY(server.listen(0) != 0);
-    ApiClient *api = ApiClient::instance();
-    api->setBaseAddress(server.baseUrl().toString(QUrl::StripTrailingSlash));
+    ApiClient client(server.baseUrl().toString(QUrl::StripTrailingSlash));
+    ApiClient *api = &client;
+    // The viewer's calls and its link's hub connection go through these.
+    Services services(api);
 
     const ApiResponse login = testsupport::waitFor(api->send(
         QStringLiteral("/api/auth/login"),
@@ -66,6 +70,7 @@ void TestViewerLive::watchesASimulatedWorkstation()
     QVideoSink sink;
     QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
     auto controller = std::make_unique<ViewerController>();
+    controller->setServices(&services);
     controller->session()->setVideoSink(&sink);
     controller->start(machine["id"].toString(), machine["name"].toString(),
                       machine["employeeName"].toString());
@@ -85,7 +90,8 @@ void TestViewerLive::watchesASimulatedWorkstation()
     controller->windowClosing();
     QVERIFY(controller->session()->sessionController()->currentSessionId().isEmpty());
     controller.reset();
-    api->clearAccessToken();
+    // The stop reaches the service before the client goes.
+    QTRY_COMPARE_WITH_TIMEOUT(viewing::OpenSessions::instance()->pending(), 0, 5000);
 }
 
 QTEST_MAIN(TestViewerLive)

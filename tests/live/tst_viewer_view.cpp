@@ -40,7 +40,7 @@ namespace {
 struct Viewers
 {
     Service service;
-    FakeLinks links;
+    FakeLinks links{*service.services};
     QQmlEngine engine;
     std::unique_ptr<ViewerWindows> windows;
 
@@ -48,8 +48,7 @@ struct Viewers
         : service(3, permissions)
     {
         DesignFonts::prepareEngine(engine);
-        windows = std::make_unique<ViewerWindows>(&engine);
-        windows->setApiClient(service.api.get());
+        windows = std::make_unique<ViewerWindows>(&engine, service.services.get());
         windows->setFleet(service.fleet.get());
     }
 

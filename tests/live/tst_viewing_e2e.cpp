@@ -9,6 +9,7 @@
 #include "core/api_client.h"
 #include "core/errors.h"
 #include "core/hub_connection.h"
+#include "core/services.h"
 #include "core/sim_server.h"
 #include "gst/gst_support.h"
 #include "live/fleet_model.h"
@@ -65,6 +66,8 @@ private:
     std::unique_ptr<sim::SimServer> m_server;
     std::unique_ptr<SimClient> m_client;
     std::unique_ptr<ApiClient> m_api;
+    // On m_api: hub connections of links go to the stand-in with the administrator's token.
+    std::unique_ptr<Services> m_services;
     QString m_checkToken; // a session of its own, for openSessionsOf()
 };
 
@@ -93,18 +96,13 @@ void TestViewingEndToEnd::init()
                        {{"email", "avery.stone@northwind.example"}, {"password", "SuperDemo-1"}});
     QCOMPARE(login.status, 200);
     m_api->setAccessToken(login.json.value("accessToken").toString());
-    ApiClient *api = m_api.get();
-    const QUrl hubUrl(m_server->baseUrl().toString() + QStringLiteral("/hubs/monitor"));
-    WebRtcSessionLink::setHubFactory([api, hubUrl](QObject *parent) {
-        return new HubConnection(
-            hubUrl, [api]() -> QCoro::Task<QString> { co_return api->accessToken(); }, parent);
-    });
+    m_services = std::make_unique<Services>(m_api.get());
 }
 
 void TestViewingEndToEnd::cleanup()
 {
     m_checkToken.clear();
-    WebRtcSessionLink::setHubFactory({});
+    m_services.reset();
     m_api.reset();
     m_client.reset();
     m_server.reset();
@@ -141,14 +139,13 @@ void TestViewingEndToEnd::aSessionCarriesVideoInputChatCallsAndQuality()
 {
     const QString vmId = vmIdOf(QStringLiteral("VM-0042")); // everything allowed, two displays
     QVERIFY(!vmId.isEmpty());
-    SessionController controller(vmId);
-    controller.setApiClient(m_api.get());
+    SessionController controller(vmId, m_api.get());
     testsupport::waitFor(controller.requestTicket());
     QCOMPARE(controller.ticketState(), SessionController::TicketState::Authorized);
     const viewing::StreamTicket ticket = *controller.ticket();
     QVERIFY(ticket.remoteControlPermitted && ticket.audioPermitted && ticket.twoWayChat);
 
-    WebRtcSessionLink link(ticket, ViewingLink::Options{true, false});
+    WebRtcSessionLink link(ticket, ViewingLink::Options{true, false}, m_services.get());
     QVideoSink sink;
     link.setVideoSink(&sink);
     QSignalSpy arrived(&link, &ViewingLink::streamArrived);
@@ -203,11 +200,10 @@ void TestViewingEndToEnd::theServiceEndingTheSessionNeedsNoStop()
 {
     const QString vmId = vmIdOf(QStringLiteral("VM-0041"));
     QVERIFY(!vmId.isEmpty());
-    SessionController controller(vmId);
-    controller.setApiClient(m_api.get());
+    SessionController controller(vmId, m_api.get());
     testsupport::waitFor(controller.requestTicket());
     const viewing::StreamTicket ticket = *controller.ticket();
-    WebRtcSessionLink link(ticket, ViewingLink::Options{});
+    WebRtcSessionLink link(ticket, ViewingLink::Options{}, m_services.get());
     QVERIFY(testsupport::waitFor(link.open([] { return false; })));
     QSignalSpy ended(&link, &ViewingLink::sessionEnded);
     QCOMPARE(
@@ -231,15 +227,14 @@ void TestViewingEndToEnd::allDisplaysArriveWholeInTheirColours()
     // are 4480 × 1440, which the Balanced quality (1280 × 720 at most) sends as 1280 × 410.
     const QString vmId = vmIdOf(QStringLiteral("VM-0042"));
     QVERIFY(!vmId.isEmpty());
-    SessionController controller(vmId);
-    controller.setApiClient(m_api.get());
+    SessionController controller(vmId, m_api.get());
     testsupport::waitFor(controller.requestTicket({}, QStringLiteral("Balanced")));
     QCOMPARE(controller.ticketState(), SessionController::TicketState::Authorized);
     const viewing::StreamTicket ticket = *controller.ticket();
     QCOMPARE(inspect(ticket.viewingSessionId).value("screenWidth").toInt(), 4480);
     QCOMPARE(inspect(ticket.viewingSessionId).value("screenHeight").toInt(), 1440);
 
-    WebRtcSessionLink link(ticket, ViewingLink::Options{});
+    WebRtcSessionLink link(ticket, ViewingLink::Options{}, m_services.get());
     QVideoSink sink;
     link.setVideoSink(&sink);
     QVERIFY(testsupport::waitFor(link.open([] { return false; })));
@@ -356,7 +351,7 @@ void TestViewingEndToEnd::noSessionIsLeftOpen()
     FleetModel fleet(m_api.get());
     testsupport::waitFor(fleet.load());
     auto viewer = std::make_unique<ViewerController>();
-    viewer->setApiClient(m_api.get());
+    viewer->setServices(m_services.get());
     viewer->setFleet(&fleet);
     QSignalSpy closeRequested(viewer.get(), &ViewerController::closeRequested);
     viewer->start(vmId, QStringLiteral("VM-0042"));
@@ -365,7 +360,7 @@ void TestViewingEndToEnd::noSessionIsLeftOpen()
     QCOMPARE(openSessionsOf(vmId), QStringList{first});
 
     auto tile = std::make_unique<LiveTileController>();
-    tile->setApiClient(m_api.get());
+    tile->setServices(m_services.get());
     tile->setVmId(tileVmId);
     tile->setVmStatus(QStringLiteral("connected"));
     tile->startViewing();

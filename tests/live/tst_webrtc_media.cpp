@@ -7,6 +7,7 @@
 #include "areas/viewing/webrtc_agent_media.h"
 #include "core/errors.h"
 #include "core/hub_connection.h"
+#include "core/services.h"
 #include "fake_hub.h"
 #include "gst/gst_support.h"
 #include "live/viewing/viewing_rules.h"
@@ -91,6 +92,8 @@ bool waitForPipelinesGone()
 struct AgentBehindHub
 {
     FakeHub hub{QStringLiteral("/hubs/monitor")};
+    // The links' services: their hub connections go to `hub` (no API client is needed).
+    Services services{nullptr};
     std::unique_ptr<sim::WebRtcAgentMedia> agent;
     QStringList joins;
     QList<QJsonObject> inputs;
@@ -142,7 +145,7 @@ struct AgentBehindHub
                              {QStringLiteral("echo: ") + args.at(1).toString()});
             return FakeHub::Outcome{};
         });
-        WebRtcSessionLink::setHubFactory([this](QObject *parent) {
+        services.setHubFactory([this](const QString &, QObject *parent) {
             auto *connection = new HubConnection(QUrl(hub.url()), {}, parent);
             HubConnection::Timing timing;
             timing.reconnectDelays = {0ms, 50ms};
@@ -151,7 +154,6 @@ struct AgentBehindHub
             return connection;
         });
     }
-    ~AgentBehindHub() { WebRtcSessionLink::setHubFactory({}); }
 };
 
 viewing::StreamTicket ticketWithControl()
@@ -293,7 +295,7 @@ private slots:
         service.holdCandidates = true;
         service.answerFirst = false;
         {
-            WebRtcSessionLink link(ticketWithControl(), ViewingLink::Options{});
+            WebRtcSessionLink link(ticketWithControl(), ViewingLink::Options{}, &service.services);
             QVideoSink sink;
             link.setVideoSink(&sink);
             QSignalSpy arrived(&link, &ViewingLink::streamArrived);
@@ -341,7 +343,7 @@ private slots:
         QVERIFY(service.hub.listen());
         viewing::StreamTicket ticket = ticketWithControl();
         ticket.iceServers = {QJsonObject{{"urls", "stun:127.0.0.1:9"}}};
-        WebRtcSessionLink link(ticket, ViewingLink::Options{});
+        WebRtcSessionLink link(ticket, ViewingLink::Options{}, &service.services);
         QVERIFY(testsupport::waitFor(link.open([] { return false; })));
         QSignalSpy rejoined(&link, &ViewingLink::rejoined);
         service.hub.dropAll();
@@ -357,7 +359,7 @@ private slots:
         ticket.iceServers = {QJsonObject{{"urls", "stun:127.0.0.1:9"}}};
         service.joinError = QStringLiteral("The join token was already used.");
         {
-            WebRtcSessionLink link(ticket, ViewingLink::Options{});
+            WebRtcSessionLink link(ticket, ViewingLink::Options{}, &service.services);
             try {
                 testsupport::waitFor(link.open([] { return false; }));
                 QFAIL("the open should fail");
@@ -367,7 +369,7 @@ private slots:
         }
         service.joinError.reset();
         {
-            WebRtcSessionLink link(ticket, ViewingLink::Options{});
+            WebRtcSessionLink link(ticket, ViewingLink::Options{}, &service.services);
             QVERIFY(!testsupport::waitFor(link.open([] { return true; })));
             QVERIFY(!link.inputChannelOpen());
         }

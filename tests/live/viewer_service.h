@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api_client.h"
+#include "core/services.h"
 #include "fake_http_server.h"
 #include "live/fleet_model.h"
 
@@ -82,6 +83,8 @@ struct Service
 {
     FakeHttpServer server;
     std::unique_ptr<ApiClient> api;
+    // The services the viewer is given: the client above, and the links a test installs.
+    std::unique_ptr<Services> services;
     // The fleet the viewer reads its workstation's details from; nobody loads it here.
     std::unique_ptr<FleetModel> fleet;
 
@@ -91,6 +94,7 @@ struct Service
         server.listen();
         api = std::make_unique<ApiClient>(server.baseAddress());
         api->setAccessToken(QStringLiteral("token"));
+        services = std::make_unique<Services>(api.get());
         QList<CannedResponse> tickets;
         for (int n = 1; n <= sessions; ++n)
             tickets.append(ticket(QStringLiteral("s-%1").arg(n), permissions));

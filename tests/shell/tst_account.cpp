@@ -1,5 +1,6 @@
 #include "core/api_client.h"
 #include "core/local_store.h"
+#include "core/services.h"
 #include "core/session_service.h"
 #include "fake_http_server.h"
 #include "shell/account_controller.h"
@@ -467,7 +468,8 @@ void TestAccount::avatarUploadAndRemove()
     const QString picture = m_dir->filePath(QStringLiteral("me.png"));
     QVERIFY(framedPicture({500, 400}, Qt::red, Qt::blue, QImage::Format_RGB32).save(picture));
 
-    AvatarEditorController editor(*m_client);
+    Services services(m_client.get());
+    AvatarEditorController editor(&services);
     QSignalSpy updated(&editor, &AvatarEditorController::recordUpdated);
 
     // Not a picture: nothing is sent.

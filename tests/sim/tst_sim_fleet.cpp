@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/db/database.h"
 #include "core/hub/monitor_hub.h"
+#include "core/services.h"
 #include "core/sim_context.h"
 #include "core/sim_server.h"
 #include "live/live_state.h"
@@ -221,7 +222,8 @@ void TestSimFleet::simulationFeedsTheConsole()
 {
     ApiClient api(m_server->baseUrl().toString(QUrl::StripTrailingSlash));
     api.setAccessToken(token(superEmail, superPassword));
-    LiveState state(&api, nullptr);
+    Services services(&api);
+    LiveState state(&services, nullptr);
     state.start();
     QTRY_COMPARE(state.liveStatus(), QStringLiteral("live"));
     QTRY_COMPARE(state.fleet()->rowCount(), 40);
@@ -253,7 +255,8 @@ void TestSimFleet::silentAgentsGoReconnectingThenOffline()
 
     ApiClient api(m_server->baseUrl().toString(QUrl::StripTrailingSlash));
     api.setAccessToken(token(superEmail, superPassword));
-    LiveState state(&api, nullptr);
+    Services services(&api);
+    LiveState state(&services, nullptr);
     state.start();
     QTRY_COMPARE(state.liveStatus(), QStringLiteral("live"));
     QTRY_COMPARE(state.fleet()->rowCount(), 40);

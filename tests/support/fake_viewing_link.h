@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
+#include "core/services.h"
 #include "live/viewing/viewing_link.h"
 
 #include <QCoro/QCoroSignal>
@@ -162,31 +163,45 @@ signals:
     void talkFinished();
 };
 
-// Installs a factory of fake links for as long as it lives, and lists every link it made (a
-// listed link reads null once destroyed). `holdOpens` and `openFailure` apply to the links made
-// after they are set.
+// A factory of fake links (factory(), or installed into services for as long as this lives)
+// that lists every link it made (a listed link reads null once destroyed). `holdOpens` and
+// `openFailure` apply to the links made after they are set.
 struct FakeLinks
 {
     QList<QPointer<FakeViewingLink>> made;
     bool holdOpens = false;
     QString openFailure;
 
-    FakeLinks()
+    FakeLinks() = default;
+    explicit FakeLinks(Services &into)
+        : installed(&into)
     {
-        viewing::setLinkFactory(
-            [this](const viewing::StreamTicket &ticket, const ViewingLink::Options &options) {
-                auto link = std::make_unique<FakeViewingLink>(ticket, options);
-                link->holdOpen = holdOpens;
-                link->openFailure = openFailure;
-                made.append(link.get());
-                return std::unique_ptr<ViewingLink>(std::move(link));
-            });
+        into.setLinkFactory(factory());
     }
-    ~FakeLinks() { viewing::setLinkFactory({}); }
+    ~FakeLinks()
+    {
+        if (installed)
+            installed->setLinkFactory({});
+    }
+
+    Services::LinkFactory factory()
+    {
+        return [this](const viewing::StreamTicket &ticket, const ViewingLink::Options &options) {
+            auto link = std::make_unique<FakeViewingLink>(ticket, options);
+            link->holdOpen = holdOpens;
+            link->openFailure = openFailure;
+            made.append(link.get());
+            return std::unique_ptr<ViewingLink>(std::move(link));
+        };
+    }
+
     FakeLinks(const FakeLinks &) = delete;
     FakeLinks &operator=(const FakeLinks &) = delete;
 
     FakeViewingLink *last() const { return made.isEmpty() ? nullptr : made.last().data(); }
     int count() const { return int(made.size()); }
     static int alive() { return FakeViewingLink::alive; }
+
+private:
+    QPointer<Services> installed;
 };

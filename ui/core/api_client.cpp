@@ -1,6 +1,7 @@
 #include "core/api_client.h"
 
-#include "core/service_address.h"
+#include "core/core_log.h"
+#include "core/tasks.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -132,18 +133,6 @@ ApiClient::ApiClient(QString baseAddress, QObject *parent)
 }
 
 ApiClient::~ApiClient() = default;
-
-ApiClient *ApiClient::instance()
-{
-    static ApiClient *client = new ApiClient(ServiceAddress::current());
-    return client;
-}
-
-ApiClient *ApiClient::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
-    return instance();
-}
 
 void ApiClient::setLimits(Limits limits)
 {
@@ -361,7 +350,8 @@ QCoro::Task<bool> ApiClient::refreshAccessToken()
     if (!renewal) {
         renewal = std::make_shared<Renewal>();
         m_renewal = renewal;
-        runRenewal(renewal); // runs on by itself; the outcome arrives through the renewal
+        // Runs on by itself; the outcome arrives through the renewal.
+        tasks::start(this, runRenewal(renewal), lcCore(), "renew the access token");
     }
     // A named awaiter: the renewal must stay alive across the suspension.
     RenewalWait wait{renewal};

@@ -3,7 +3,6 @@
 #include "core/api_response.h"
 
 #include <QObject>
-#include <QQmlEngine>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -28,9 +27,10 @@ struct RequestTraits
     BearerToken bearer = BearerToken::None;
 };
 
-// The console's client of the service's REST interface. The process has one (instance());
-// tests make their own. Every answer comes back whatever its status; a request that gets no
-// answer at all throws a UserError with the network's own error text.
+// The console's client of the service's REST interface. The process has one, held by the
+// process's services (Services::instance()); tests make their own. Every answer comes back whatever
+// its status; a request that gets no answer at all throws a UserError with the network's own error
+// text.
 //
 // Nothing the service sends is trusted to stay within bounds:
 // - every path is resolved against the base address, and a path that leads to another scheme,
@@ -42,8 +42,6 @@ struct RequestTraits
 class ApiClient : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(bool hasAccessToken READ hasAccessToken NOTIFY accessTokenChanged)
     Q_PROPERTY(bool hasEmployeeToken READ hasEmployeeToken NOTIFY employeeTokenChanged)
 
@@ -70,10 +68,6 @@ public:
 
     explicit ApiClient(QString baseAddress, QObject *parent = nullptr);
     ~ApiClient() override;
-
-    // The process's client, on the service address in force when first asked for.
-    static ApiClient *instance();
-    static ApiClient *create(QQmlEngine *, QJSEngine *);
 
     QString baseAddress() const { return m_baseAddress; }
     void setBaseAddress(QString address);
@@ -110,21 +104,22 @@ public:
     // (one renewal for the whole process, however many requests need it) and repeats the
     // request once; when the renewal fails the session-expired listener is called and the
     // 401 answer is returned.
-    QCoro::Task<ApiResponse> apiFetch(QString path, RequestOptions options = {},
-                                      bool allowRenewal = true);
+    [[nodiscard]] QCoro::Task<ApiResponse> apiFetch(QString path, RequestOptions options = {},
+                                                    bool allowRenewal = true);
 
     // An employee request: client header, employee bearer, no cookies. A 401 drops the
     // employee token.
-    QCoro::Task<ApiResponse> employeeFetch(QString path, RequestOptions options = {});
+    [[nodiscard]] QCoro::Task<ApiResponse> employeeFetch(QString path, RequestOptions options = {});
 
     // Renews the administrator access token from the renewal cookie. True when a new token is
     // held. Concurrent callers share one renewal request and its outcome.
-    QCoro::Task<bool> refreshAccessToken();
+    [[nodiscard]] QCoro::Task<bool> refreshAccessToken();
 
     // A request straight to the service with the given dressing, for the calls that go around
     // apiFetch and employeeFetch (sign-in, single sign-on, employee registration…). A body
     // without a Content-Type gets application/json unless it is multipart.
-    QCoro::Task<ApiResponse> send(QString path, RequestOptions options, RequestTraits traits);
+    [[nodiscard]] QCoro::Task<ApiResponse> send(QString path, RequestOptions options,
+                                                RequestTraits traits);
 
 signals:
     void accessTokenChanged();
@@ -137,7 +132,7 @@ private:
     // Throws a UserError when the path leads outside the service's origin.
     QNetworkRequest buildRequest(const QString &path, const RequestOptions &options,
                                  const RequestTraits &traits) const;
-    QCoro::Task<> runRenewal(std::shared_ptr<Renewal> renewal);
+    [[nodiscard]] QCoro::Task<> runRenewal(std::shared_ptr<Renewal> renewal);
     void notifySessionExpired();
 
     QString m_baseAddress;

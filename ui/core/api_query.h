@@ -55,4 +55,4 @@ using PageFetcher = std::function<QCoro::Task<PageAnswer>(int page, int pageSize
 // says, stopping at an empty page, a page with nothing new and the caps of every paged read.
 // The fetcher's failures end the read and reach the caller. A fetcher that is a lambda
 // coroutine must capture by value.
-QCoro::Task<QJsonArray> readAllPages(PageFetcher fetchPage, int pageSize);
+[[nodiscard]] QCoro::Task<QJsonArray> readAllPages(PageFetcher fetchPage, int pageSize);

@@ -37,11 +37,11 @@ public:
     virtual ~CredentialStore() = default;
 
     // The secret kept under the key, or nothing when none is.
-    virtual QCoro::Task<std::optional<QByteArray>> read(QString key) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> read(QString key) = 0;
     // Keeps the secret under the key, replacing what was there.
-    virtual QCoro::Task<> write(QString key, QByteArray secret) = 0;
+    [[nodiscard]] virtual QCoro::Task<> write(QString key, QByteArray secret) = 0;
     // Removes what the key holds; a key that holds nothing is not an error.
-    virtual QCoro::Task<> remove(QString key) = 0;
+    [[nodiscard]] virtual QCoro::Task<> remove(QString key) = 0;
 };
 
 // The operating system's credential store through QtKeychain: the Windows Credential Manager,
@@ -53,9 +53,9 @@ class KeychainCredentialStore final : public CredentialStore
 public:
     explicit KeychainCredentialStore(QString service);
 
-    QCoro::Task<std::optional<QByteArray>> read(QString key) override;
-    QCoro::Task<> write(QString key, QByteArray secret) override;
-    QCoro::Task<> remove(QString key) override;
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> read(QString key) override;
+    [[nodiscard]] QCoro::Task<> write(QString key, QByteArray secret) override;
+    [[nodiscard]] QCoro::Task<> remove(QString key) override;
 
 private:
     QString m_service;

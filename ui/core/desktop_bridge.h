@@ -62,14 +62,14 @@ public:
     void setTransport(BridgeTransport transport);
     bool isAvailable() const { return static_cast<bool>(m_transport); }
 
-    QCoro::Task<std::optional<QString>> getFolder();
-    QCoro::Task<std::optional<QString>> chooseFolder();
-    QCoro::Task<void> clearFolder();
-    QCoro::Task<quint64> freeSpace();
-    QCoro::Task<QString> deviceName();
-    QCoro::Task<ArchiveReceipt> writeFile(QString relativePath, QByteArray bytes);
-    QCoro::Task<bool> autostartEnabled();
-    QCoro::Task<bool> setAutostart(bool enabled);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> getFolder();
+    [[nodiscard]] QCoro::Task<std::optional<QString>> chooseFolder();
+    [[nodiscard]] QCoro::Task<void> clearFolder();
+    [[nodiscard]] QCoro::Task<quint64> freeSpace();
+    [[nodiscard]] QCoro::Task<QString> deviceName();
+    [[nodiscard]] QCoro::Task<ArchiveReceipt> writeFile(QString relativePath, QByteArray bytes);
+    [[nodiscard]] QCoro::Task<bool> autostartEnabled();
+    [[nodiscard]] QCoro::Task<bool> setAutostart(bool enabled);
 
     static const QString noHostMessage;
     static const QString writeFailurePrefix;
@@ -83,8 +83,8 @@ signals:
     void availableChanged();
 
 private:
-    QCoro::Task<QJsonValue> invoke(BridgeCall call, QString messagePrefix = {});
-    QCoro::Task<QJsonValue> run(QString command);
+    [[nodiscard]] QCoro::Task<QJsonValue> invoke(BridgeCall call, QString messagePrefix = {});
+    [[nodiscard]] QCoro::Task<QJsonValue> run(QString command);
 
     BridgeTransport m_transport;
 };

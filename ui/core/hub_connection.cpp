@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -167,11 +168,12 @@ HubConnection::~HubConnection()
     }
 }
 
-HubConnection *HubConnection::forService(const QString &hubPath, QObject *parent)
+HubConnection *HubConnection::forService(ApiClient *api, const QString &hubPath, QObject *parent)
 {
-    const QUrl url(ApiClient::instance()->baseAddress() + hubPath);
-    TokenFactory tokens = []() -> QCoro::Task<QString> {
-        co_return ApiClient::instance()->accessToken();
+    const QPointer<ApiClient> client(api);
+    const QUrl url((client ? client->baseAddress() : QString()) + hubPath);
+    TokenFactory tokens = [client]() -> QCoro::Task<QString> {
+        co_return client ? client->accessToken() : QString();
     };
     return new HubConnection(url, std::move(tokens), parent);
 }
@@ -717,7 +719,7 @@ void HubConnection::connectionLost(const QString &error, bool allowReconnect)
     failPendingCalls(error.isEmpty() ? lostText() : error);
     m_connectionId.clear();
     if (allowReconnect && !m_timing.reconnectDelays.isEmpty()) {
-        reconnect(m_generation, error); // runs on by itself
+        tasks::start(this, reconnect(m_generation, error), lcHub(), "reconnect");
         return;
     }
     setState(State::Disconnected);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class ApiClient;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -78,9 +79,10 @@ public:
     explicit HubConnection(QUrl hubUrl, TokenFactory tokenFactory = {}, QObject *parent = nullptr);
     ~HubConnection() override;
 
-    // A connection to `hubPath` ("/hubs/monitor") of the service the process's API client talks
-    // to, authenticated with the administrator's access token held at each attempt.
-    static HubConnection *forService(const QString &hubPath, QObject *parent = nullptr);
+    // A connection to `hubPath` ("/hubs/monitor") of the service `api` talks to, authenticated
+    // with the administrator's access token it holds at each attempt (none once it is gone).
+    static HubConnection *forService(ApiClient *api, const QString &hubPath,
+                                     QObject *parent = nullptr);
 
     void setTiming(Timing timing) { m_timing = std::move(timing); }
     const Timing &timing() const { return m_timing; }
@@ -99,7 +101,7 @@ public:
 
     // Connects. Throws UserError when negotiation, the WebSocket or the handshake fails, when
     // the connection is not disconnected, or when stop() (or the object's end) comes first.
-    QCoro::Task<> start();
+    [[nodiscard]] QCoro::Task<> start();
 
     // Ends the connection now: a connection still starting fails its start(), calls waiting
     // for completion fail, a pending reconnect is abandoned. closed() follows unless the
@@ -109,7 +111,7 @@ public:
     // Calls a hub method and returns its result (null when it returns none). Throws UserError
     // with the server's error text when the method fails, or when the connection is not
     // connected or is lost before the answer.
-    QCoro::Task<QJsonValue> invoke(QString target, QJsonArray arguments = {});
+    [[nodiscard]] QCoro::Task<QJsonValue> invoke(QString target, QJsonArray arguments = {});
 
     // Calls a hub method without waiting for or receiving a result. Throws UserError when the
     // connection is not connected.
@@ -129,9 +131,9 @@ private:
     struct Negotiation;
     enum class Phase { Idle, Opening, Handshaking, Open };
 
-    QCoro::Task<> connectOnce(quint64 generation);
-    QCoro::Task<Negotiation> negotiate(quint64 generation, QString token);
-    QCoro::Task<> reconnect(quint64 generation, QString error);
+    [[nodiscard]] QCoro::Task<> connectOnce(quint64 generation);
+    [[nodiscard]] QCoro::Task<Negotiation> negotiate(quint64 generation, QString token);
+    [[nodiscard]] QCoro::Task<> reconnect(quint64 generation, QString error);
     static void ensureCurrent(const QPointer<HubConnection> &self, quint64 generation);
     std::shared_ptr<Pending> beginStep();
     void failStep(const QString &error);

@@ -31,6 +31,7 @@ using PageSink = std::function<void(const QJsonArray &entries)>;
 // whose `id` (else its whole value) was already seen is dropped, and entries past the entries
 // cap are not passed on. The fetcher's failures end the read and reach the caller. Fetchers
 // and sinks that are lambdas must capture by value.
-QCoro::Task<> readPages(PageFetcher fetchPage, int pageSize, PageSink sink, Caps caps = {});
+[[nodiscard]] QCoro::Task<> readPages(PageFetcher fetchPage, int pageSize, PageSink sink,
+                                      Caps caps = {});
 
 } // namespace paging

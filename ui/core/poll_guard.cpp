@@ -1,5 +1,8 @@
 #include "core/poll_guard.h"
 
+#include "core/core_log.h"
+#include "core/tasks.h"
+
 #include <QPointer>
 
 #include <exception>
@@ -28,14 +31,14 @@ void PollGuard::request()
     if (m_inFlight)
         m_again = true;
     else
-        run();
+        tasks::start(this, run(), lcCore(), "poll");
 }
 
 bool PollGuard::runIfIdle()
 {
     if (m_inFlight)
         return false;
-    run();
+    tasks::start(this, run(), lcCore(), "poll");
     return true;
 }
 
@@ -56,5 +59,5 @@ QCoro::Task<> PollGuard::run()
     m_inFlight = false;
     emit finished();
     if (self && m_again && !m_inFlight)
-        run();
+        tasks::start(this, run(), lcCore(), "poll");
 }

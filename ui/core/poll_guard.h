@@ -51,7 +51,7 @@ signals:
     void finished();
 
 private:
-    QCoro::Task<> run();
+    [[nodiscard]] QCoro::Task<> run();
 
     Call m_call;
     QTimer m_timer;

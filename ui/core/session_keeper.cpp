@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/credential_store.h"
+#include "core/tasks.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -137,7 +138,7 @@ void SessionKeeper::want(std::optional<QByteArray> cookies)
         return;
     m_wanted = std::move(cookies);
     if (!m_running)
-        drain();
+        tasks::start(this, drain(), lcSession(), "keep the renewal cookie");
 }
 
 QCoro::Task<> SessionKeeper::drain()

@@ -41,7 +41,7 @@ public:
 
     // Puts the kept cookie into the client's jar, unless the jar already holds a renewal
     // cookie of its own (the jar's is never older). Answers whether the jar now holds one.
-    QCoro::Task<bool> restore();
+    [[nodiscard]] QCoro::Task<bool> restore();
 
     // Keeps the renewal cookie the client's jar holds now; with none there, removes the kept
     // one. From now on every renewal keeps the new cookie.
@@ -51,7 +51,7 @@ public:
     void forget();
 
     // Completes once every store operation asked for so far has finished.
-    QCoro::Task<> settled();
+    [[nodiscard]] QCoro::Task<> settled();
 
     // False once the store proved unreachable.
     bool available() const { return m_available; }
@@ -63,7 +63,7 @@ private:
     QByteArray renewalCookies() const;
     void keepJarCookies();
     void want(std::optional<QByteArray> cookies);
-    QCoro::Task<> drain();
+    [[nodiscard]] QCoro::Task<> drain();
     void failed(const QString &operation, const CredentialStoreError &error);
 
     ApiClient &m_client;

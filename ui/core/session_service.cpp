@@ -1,5 +1,6 @@
 #include "core/session_service.h"
 
+#include "core/services.h"
 #include "core/token_claims.h"
 
 #include <QJsonArray>
@@ -81,7 +82,7 @@ SessionService::SessionService(ApiClient &client, LocalStore &store)
 
 SessionService &SessionService::instance()
 {
-    static SessionService service(*ApiClient::instance(), LocalStore::instance());
+    static SessionService service(*Services::instance()->api(), LocalStore::instance());
     return service;
 }
 

@@ -57,7 +57,8 @@ public:
 
     SessionService(ApiClient &client, LocalStore &store);
 
-    // The process's service, on ApiClient::instance() and LocalStore::instance().
+    // The process's service, on the process's API client (Services::instance()) and
+    // LocalStore::instance().
     static SessionService &instance();
 
     ApiClient &client() const { return m_client; }
@@ -72,50 +73,51 @@ public:
     // POST /api/auth/login. Answers nothing when a second factor is required (nothing is held
     // then); otherwise holds the access token, sets the session flag and answers the body.
     // An empty or absent code is sent as null.
-    QCoro::Task<std::optional<QJsonObject>> signInAdministrator(QString email, QString password,
-                                                                std::optional<QString> code);
+    [[nodiscard]] QCoro::Task<std::optional<QJsonObject>>
+    signInAdministrator(QString email, QString password, std::optional<QString> code);
 
     // POST /api/employee/auth/login. Holds the employee token and answers the employee's record.
-    QCoro::Task<QJsonObject> signInEmployee(QString email, QString password);
+    [[nodiscard]] QCoro::Task<QJsonObject> signInEmployee(QString email, QString password);
 
     // The sign-in screen's one call: the administrator first, then (unless the administrator
     // attempt was refused with 429) the employee with the same e-mail and password.
-    QCoro::Task<SignInOutcome> signInAnyAccount(QString email, QString password,
-                                                std::optional<QString> code);
+    [[nodiscard]] QCoro::Task<SignInOutcome> signInAnyAccount(QString email, QString password,
+                                                              std::optional<QString> code);
 
     // Waits for the service's answer to the logout, whatever it is, then ends the local session
     // (token and flag). A logout that gets no answer at all ends the local session too.
-    QCoro::Task<> signOutAdministrator();
+    [[nodiscard]] QCoro::Task<> signOutAdministrator();
 
     // Sends the employee logout without waiting and drops the employee token at once.
     void signOutEmployee();
 
-    QCoro::Task<> changeAdministratorPassword(QString currentPassword, QString newPassword);
+    [[nodiscard]] QCoro::Task<> changeAdministratorPassword(QString currentPassword,
+                                                            QString newPassword);
 
     // The signed-in administrator's own record.
-    QCoro::Task<QJsonObject> loadAdministratorRecord();
+    [[nodiscard]] QCoro::Task<QJsonObject> loadAdministratorRecord();
 
     // The employee's own record (also how a held employee token is checked).
-    QCoro::Task<QJsonObject> loadEmployeeRecord();
+    [[nodiscard]] QCoro::Task<QJsonObject> loadEmployeeRecord();
 
     // Employee self-service calls that need no session. Each answers the service's `message`
     // (empty when it sent none).
-    QCoro::Task<QString> requestEmployeePasswordReset(QString email);
-    QCoro::Task<QString> registerEmployee(EmployeeRegistration registration);
-    QCoro::Task<QString> resetEmployeePassword(QString token, QString newPassword);
+    [[nodiscard]] QCoro::Task<QString> requestEmployeePasswordReset(QString email);
+    [[nodiscard]] QCoro::Task<QString> registerEmployee(EmployeeRegistration registration);
+    [[nodiscard]] QCoro::Task<QString> resetEmployeePassword(QString token, QString newPassword);
 
     // The connections offered on the sign-in screen; any failure answers an empty list.
-    QCoro::Task<QList<SsoConnection>> listSsoConnections();
+    [[nodiscard]] QCoro::Task<QList<SsoConnection>> listSsoConnections();
 
     // Starts a sign-on and answers the identity provider's address (always http or https).
-    QCoro::Task<QUrl> startSso(QString connectionId);
+    [[nodiscard]] QCoro::Task<QUrl> startSso(QString connectionId);
 
     // Restores an administrator session at start: nothing is asked unless the session flag is
     // set; then the kept renewal cookie is put back into the jar (when there is a keeper) and
     // the own record is loaded (renewing from the cookie). Answers the record, or
     // nothing after removing the flag. A request that gets no answer removes the flag too and
     // rethrows, so the caller can say why.
-    QCoro::Task<std::optional<QJsonObject>> restoreAdministratorSession();
+    [[nodiscard]] QCoro::Task<std::optional<QJsonObject>> restoreAdministratorSession();
 
     // Claims of the held administrator token.
     std::optional<QString> currentRole() const;

@@ -1,8 +1,11 @@
 #include "core/tasks.h"
 
+#include "core/core_log.h"
 #include "core/errors.h"
 
 #include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcCore, "veltrateam.core")
 
 namespace tasks {
 

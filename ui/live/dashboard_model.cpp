@@ -3,6 +3,8 @@
 #include "core/api_client.h"
 #include "core/api_query.h"
 #include "core/api_response.h"
+#include "core/services.h"
+#include "core/tasks.h"
 #include "live/console_alerts.h"
 #include "live/fleet_model.h"
 
@@ -91,7 +93,6 @@ const QString DashboardModel::activityFailure = QStringLiteral("Failed to load a
 
 DashboardModel::DashboardModel(QObject *parent)
     : QObject(parent)
-    , m_api(ApiClient::instance())
     , m_machines(new DashboardMachines(this))
     , m_activityPoll([this] { return fetchActivity(); })
 {
@@ -251,19 +252,26 @@ void DashboardModel::loadActivity()
     m_activityPoll.request();
 }
 
+Services *DashboardModel::services() const
+{
+    return m_services ? m_services.data() : Services::of(this);
+}
+
 QCoro::Task<> DashboardModel::fetchActivity()
 {
-    const QPointer<DashboardModel> self(this);
-    const quint64 request = ++m_activityRequest;
+    ++m_activityRequest;
+    const tasks::Guard guard(this, m_activityRequest);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString path =
         activityPath + buildQuery({{QStringLiteral("fromUtc"), isoUtc(now.addSecs(-10080 * 60))},
                                    {QStringLiteral("toUtc"), isoUtc(now)}});
     std::optional<Activity> activity;
     try {
-        if (!m_api)
+        Services *given = services();
+        ApiClient *api = given ? given->api() : nullptr;
+        if (!api)
             throw UserError(activityFailure);
-        QCoro::Task<ApiResponse> fetch = m_api->apiFetch(path);
+        QCoro::Task<ApiResponse> fetch = api->apiFetch(path);
         const ApiResponse response = co_await std::move(fetch);
         requireSuccess(response, activityFailure);
         const QJsonObject answer = jsonObject(response, activityFailure);
@@ -277,7 +285,7 @@ QCoro::Task<> DashboardModel::fetchActivity()
     } catch (const UserError &) {
         // The figures stay empty: no tracked time is shown rather than an error.
     }
-    if (!self || request != m_activityRequest)
+    if (!guard)
         co_return;
     m_activity = activity;
     emit activityChanged();

@@ -12,8 +12,8 @@
 
 #include <optional>
 
-class ApiClient;
 #include "core/poll_guard.h"
+#include "core/services.h"
 #include "live/fleet_model.h"
 
 // The dashboard's machine cards: the fleet entries that match the search, in fleet order, with
@@ -114,8 +114,10 @@ public:
 
     explicit DashboardModel(QObject *parent = nullptr);
 
-    // The client the activity is loaded through (the process's one unless set).
-    void setApiClient(ApiClient *api) { m_api = api; }
+    // The services the activity is loaded through: those given here (tests), else those of the
+    // engine that made the model (Services::of).
+    void setServices(Services *services) { m_services = services; }
+    Services *services() const;
 
     FleetModel *fleet() const { return m_fleet; }
     void setFleet(FleetModel *fleet);
@@ -170,7 +172,7 @@ public:
     // Loads the tracked time of the last seven days; a failure leaves the figures empty. Asked
     // again while a load is in flight, it loads once more after that one.
     Q_INVOKABLE void loadActivity();
-    QCoro::Task<> fetchActivity();
+    [[nodiscard]] QCoro::Task<> fetchActivity();
 
     // Today's date line: "Wednesday, December 16 · Here's how your estate is doing."
     Q_INVOKABLE static QString dateLine();
@@ -195,7 +197,7 @@ private:
     void recompute();
 
     QPointer<FleetModel> m_fleet;
-    QPointer<ApiClient> m_api;
+    QPointer<Services> m_services;
     QString m_searchText;
     QVariantMap m_administrator;
     DashboardMachines *m_machines;

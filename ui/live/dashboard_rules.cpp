@@ -188,7 +188,7 @@ CardFace cardFace(const FleetEntry &entry)
     else if (status == u"error")
         face.reasonText = QStringLiteral("Agent error");
     else
-        face.reasonText = QStringLiteral("Last seen: ") + entry.lastSeen;
+        face.reasonText = QStringLiteral("Last seen: ") + entry.lastSeen();
     // The fleet list carries no network kind.
     face.networkText = QStringLiteral("— Connection");
     const QString statusLabel = fleet::statusLabel(status);

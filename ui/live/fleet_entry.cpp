@@ -182,7 +182,9 @@ FleetEntry FleetEntry::fromRecord(const QJsonObject &record, fleet::TextPool *te
     const QJsonValue seen = record.value(QLatin1String("lastSeenUtc"));
     if (seen.isString())
         e.lastSeenUtc = QDateTime::fromString(seen.toString(), Qt::ISODateWithMs);
-    e.displays = record.value(QLatin1String("displays")).toArray();
+    const QJsonArray displays = record.value(QLatin1String("displays")).toArray();
+    if (!displays.isEmpty())
+        e.displays = QJsonDocument(displays).toJson(QJsonDocument::Compact);
     e.sourceResolution = shared(record.value(QLatin1String("sourceResolution")).toString());
     e.enrollmentState = shared(record.value(QLatin1String("enrollmentState")).toString());
     return e;
@@ -190,7 +192,9 @@ FleetEntry FleetEntry::fromRecord(const QJsonObject &record, fleet::TextPool *te
 
 QVariantList FleetEntry::displayList() const
 {
-    return displays.toVariantList();
+    if (displays.isEmpty())
+        return {};
+    return QJsonDocument::fromJson(displays).array().toVariantList();
 }
 
 QString FleetEntry::lastSeen() const

@@ -55,9 +55,10 @@ struct FleetEntry
     std::optional<double> cpu;
     std::optional<double> ram;
     QDateTime lastSeenUtc; // invalid when never seen; lastSeen() is its text
-    // The display records as the service sent them: the parsed page's own array, shared, not
-    // copied or written out again. Empty when there are none; displayList() reads them.
-    QJsonArray displays;
+    // The display records as the service sent them, kept as compact JSON text: a parsed
+    // document keeps room to grow in every part, several times what the text takes. Empty
+    // when there are none; displayList() reads them.
+    QByteArray displays;
     QString sourceResolution; // "1920x1080" as the agent reports it; empty when unknown
     QString enrollmentState;
 

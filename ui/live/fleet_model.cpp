@@ -3,6 +3,8 @@
 #include "core/api_client.h"
 #include "core/api_query.h"
 #include "core/paged_reader.h"
+#include "core/tasks.h"
+#include "live/live_log.h"
 
 #include <QJsonArray>
 #include <QtConcurrent/QtConcurrentRun>
@@ -160,13 +162,12 @@ QVariantMap FleetModel::get(int row) const
 
 void FleetModel::reload()
 {
-    load();
+    tasks::start(this, load(), lcLive(), "load the fleet");
 }
 
 QCoro::Task<> FleetModel::load()
 {
-    const QPointer<FleetModel> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     if (m_runningLoads++ == 0)
         emit loadingChanged();
 
@@ -179,7 +180,7 @@ QCoro::Task<> FleetModel::load()
     } catch (const UserError &error) {
         failure = LoadError{error.message(), std::nullopt};
     }
-    if (!self || generation != m_generation)
+    if (!guard)
         co_return; // clear() already reset the loading count
     if (failure) {
         setError(std::move(failure));

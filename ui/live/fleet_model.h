@@ -92,7 +92,7 @@ public:
     // and at the caps of every paged read) and replaces the list. A failure keeps the list and
     // sets loadError; an answer that arrives after clear() is dropped. Loads may overlap: each
     // replaces the list when it ends.
-    QCoro::Task<> load();
+    [[nodiscard]] QCoro::Task<> load();
 
     // Applies a status push: the workstation's status and, when given, its last-seen time.
     // Answers false when the id is not in the fleet (nothing is added).
@@ -130,8 +130,9 @@ private:
         QHash<QString, int> rows;
     };
 
-    QCoro::Task<Loaded> fetchAll();
-    static QCoro::Task<PageAnswer> fetchPage(QPointer<ApiClient> api, int page, int size);
+    [[nodiscard]] QCoro::Task<Loaded> fetchAll();
+    [[nodiscard]] static QCoro::Task<PageAnswer> fetchPage(QPointer<ApiClient> api, int page,
+                                                           int size);
     void replaceEntries(QList<FleetEntry> entries, QHash<QString, int> rows);
     void setError(std::optional<LoadError> error);
     void loadEnded();

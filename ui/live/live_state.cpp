@@ -3,12 +3,17 @@
 #include "core/api_client.h"
 #include "core/api_query.h"
 #include "core/hub_connection.h"
+#include "core/services.h"
+#include "core/tasks.h"
+#include "live/live_log.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QTime>
+
+Q_LOGGING_CATEGORY(lcLive, "veltrateam.live")
 
 namespace {
 
@@ -22,11 +27,6 @@ const QString statusDown = QStringLiteral("down");
 const QString breakSummaryFailure = QStringLiteral("Failed to load the break summary.");
 const QString violationsFailure = QStringLiteral("Failed to load security violations.");
 const QString maintenanceFailure = QStringLiteral("Failed to load maintenance-mode machines.");
-
-QCoro::Task<QString> accessTokenOf(QPointer<ApiClient> api)
-{
-    co_return api ? api->accessToken() : QString();
-}
 
 QString isoUtc(const QDateTime &time)
 {
@@ -62,26 +62,15 @@ QStringList vmIdsOf(const QVariantList &list)
 
 const QString LiveState::hubPath = QStringLiteral("/hubs/monitor");
 
-LiveState::LiveState(ApiClient *api, QObject *parent)
-    : LiveState(api, {}, parent)
-{}
-
-LiveState::LiveState(ApiClient *api, HubFactory hubFactory, QObject *parent)
+LiveState::LiveState(Services *services, QObject *parent)
     : QObject(parent)
-    , m_api(api)
-    , m_hubFactory(std::move(hubFactory))
-    , m_fleet(new FleetModel(api, this))
+    , m_services(services)
+    , m_api(services ? services->api() : nullptr)
+    , m_fleet(new FleetModel(m_api, this))
     , m_breakPoll([this] { return refreshBreakSummary(); })
     , m_lockoutPoll([this] { return pollLockouts(); })
     , m_maintenancePoll([this] { return pollMaintenance(); })
 {
-    if (!m_hubFactory) {
-        m_hubFactory = [api = QPointer<ApiClient>(api)](QObject *owner) {
-            const QUrl url((api ? api->baseAddress() : QString()) + hubPath);
-            return new HubConnection(
-                url, [api] { return accessTokenOf(api); }, owner);
-        };
-    }
     Intervals defaults;
     setIntervals(defaults);
     connect(m_fleet, &FleetModel::loadErrorChanged, this, &LiveState::bannersChanged);
@@ -111,7 +100,7 @@ LiveState *LiveState::instance()
 LiveState *LiveState::create(QQmlEngine *, QJSEngine *)
 {
     if (!s_instance)
-        s_instance = new LiveState(ApiClient::instance(), QCoreApplication::instance());
+        s_instance = new LiveState(Services::instance(), QCoreApplication::instance());
     QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
     return s_instance;
 }
@@ -249,7 +238,8 @@ void LiveState::setLiveStatus(const QString &status)
 void LiveState::buildFeed()
 {
     const quint64 feed = ++m_feedGeneration;
-    m_hub = m_hubFactory(this);
+    m_hub = m_services ? m_services->makeHub(hubPath, this)
+                       : HubConnection::forService(nullptr, hubPath, this);
     const QPointer<LiveState> self(this);
     const auto current = [self, feed] { return self && self->m_feedGeneration == feed; };
 
@@ -278,7 +268,7 @@ void LiveState::buildFeed()
     });
 
     setLiveStatus(statusConnecting);
-    connectFeed(feed);
+    tasks::start(this, connectFeed(feed), lcLive(), "connect the status feed");
 }
 
 void LiveState::dropFeed()
@@ -329,8 +319,7 @@ QCoro::Task<> LiveState::refreshBreakSummary()
 {
     if (!m_running)
         co_return;
-    const QPointer<LiveState> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     const quint64 request = ++m_breakRequests;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
@@ -344,7 +333,7 @@ QCoro::Task<> LiveState::refreshBreakSummary()
     } catch (const UserError &) {
         co_return; // the summary stays as it was
     }
-    if (!self || generation != m_generation || request < m_breakApplied)
+    if (!guard || request < m_breakApplied)
         co_return;
     m_breakApplied = request;
     QVariantMap summary;
@@ -361,8 +350,7 @@ QCoro::Task<> LiveState::pollLockouts()
 {
     if (!m_running)
         co_return;
-    const QPointer<LiveState> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     const quint64 request = ++m_lockoutRequests;
     const QString path = QStringLiteral("/api/security-violations") +
                          buildQuery({{QStringLiteral("cleared"), false}});
@@ -373,7 +361,7 @@ QCoro::Task<> LiveState::pollLockouts()
     } catch (const UserError &) {
         co_return;
     }
-    if (!self || generation != m_generation || request < m_lockoutApplied)
+    if (!guard || request < m_lockoutApplied)
         co_return;
     m_lockoutApplied = request;
     QVariantList lockouts;
@@ -390,8 +378,7 @@ QCoro::Task<> LiveState::pollMaintenance()
 {
     if (!m_running)
         co_return;
-    const QPointer<LiveState> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     const quint64 request = ++m_maintenanceRequests;
     QJsonArray list;
     try {
@@ -401,7 +388,7 @@ QCoro::Task<> LiveState::pollMaintenance()
     } catch (const UserError &) {
         co_return;
     }
-    if (!self || generation != m_generation || request < m_maintenanceApplied)
+    if (!guard || request < m_maintenanceApplied)
         co_return;
     m_maintenanceApplied = request;
     QVariantList machines;

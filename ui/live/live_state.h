@@ -18,7 +18,9 @@
 
 #include "core/api_client.h"
 #include "core/poll_guard.h"
+
 class HubConnection;
+class Services;
 
 // The live data an administrator's console shares while signed in: the fleet list, the live
 // status feed (one monitor-hub connection pushing status changes and break events, with its
@@ -49,9 +51,6 @@ class LiveState : public QObject
     Q_PROPERTY(QVariantList banners READ banners NOTIFY bannersChanged)
 
 public:
-    // Builds the hub connection of the feed (each Reconnect builds a new one).
-    using HubFactory = std::function<HubConnection *(QObject *parent)>;
-
     struct Intervals
     {
         std::chrono::milliseconds breakSummary{60000};
@@ -61,13 +60,13 @@ public:
 
     static const QString hubPath;
 
-    // The hub connection goes to the api client's service, with its access token.
-    LiveState(ApiClient *api, QObject *parent);
-    LiveState(ApiClient *api, HubFactory hubFactory, QObject *parent);
+    // The fleet and the polls are loaded through the services' API client; the feed's hub
+    // connection is made by them (each Reconnect makes a new one).
+    LiveState(Services *services, QObject *parent);
     ~LiveState() override;
 
     // The process's live state, set by whoever builds the window; the QML singleton hands it
-    // out (or the process's default, made on first use).
+    // out (or one on the process's services, made on first use).
     static void setInstance(LiveState *state);
     static LiveState *instance();
     static LiveState *create(QQmlEngine *, QJSEngine *);
@@ -101,9 +100,9 @@ public:
     // One run of each poll; a failure keeps what was there. The timers and the break events
     // go through the polls' guards (breakSummaryPoll()…), so no poll starts while its previous
     // run is in flight.
-    QCoro::Task<> refreshBreakSummary();
-    QCoro::Task<> pollLockouts();
-    QCoro::Task<> pollMaintenance();
+    [[nodiscard]] QCoro::Task<> refreshBreakSummary();
+    [[nodiscard]] QCoro::Task<> pollLockouts();
+    [[nodiscard]] QCoro::Task<> pollMaintenance();
 
     // What a BreakChanged event does to the summary (then the summary is fetched again: one
     // fetch in flight, and one more after it when events came meanwhile).
@@ -127,11 +126,11 @@ private:
     void setLiveStatus(const QString &status);
     void buildFeed();
     void dropFeed();
-    QCoro::Task<> connectFeed(quint64 feedGeneration);
-    QCoro::Task<QJsonArray> fetchList(QString path, QString fallback);
+    [[nodiscard]] QCoro::Task<> connectFeed(quint64 feedGeneration);
+    [[nodiscard]] QCoro::Task<QJsonArray> fetchList(QString path, QString fallback);
 
+    QPointer<Services> m_services;
     QPointer<ApiClient> m_api;
-    HubFactory m_hubFactory;
     FleetModel *m_fleet;
     HubConnection *m_hub = nullptr;
     bool m_running = false;

@@ -1,13 +1,12 @@
 #include "live/live_tile_controller.h"
 
-#include "core/api_client.h"
+#include "core/services.h"
 #include "live/fleet_entry.h"
 #include "live/live_tile_session.h"
 #include "live/viewing/open_sessions.h"
 
 LiveTileController::LiveTileController(QObject *parent)
     : QObject(parent)
-    , m_api(ApiClient::instance())
 {
     connect(&m_stats, &viewing::StatsSampler::changed, this,
             &LiveTileController::statisticsChanged);
@@ -25,6 +24,11 @@ LiveTileController::~LiveTileController()
         disconnect(session, nullptr, this, nullptr);
         session->end();
     }
+}
+
+Services *LiveTileController::services() const
+{
+    return m_services ? m_services.data() : Services::of(this);
 }
 
 void LiveTileController::setVmId(const QString &id)
@@ -108,7 +112,7 @@ void LiveTileController::startViewing()
     setWatching(true);
     setMedia(LiveMedia::State::Connecting);
 
-    auto *session = new LiveTileSession(m_api, m_vmId);
+    auto *session = new LiveTileSession(services(), m_vmId);
     m_session = session;
     connect(session, &LiveTileSession::ticketArrived, this, [this, session] {
         m_applied = session->appliedQuality();

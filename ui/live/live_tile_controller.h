@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services.h"
 #include "live/live_media.h"
 #include "live/viewing/stats_sampler.h"
 #include "live/viewing/viewing_types.h"
@@ -12,7 +13,6 @@
 
 #include <optional>
 
-class ApiClient;
 class LiveTileSession;
 
 // One live tile's own watching: a view-only, muted viewing session of its workstation that
@@ -58,8 +58,10 @@ public:
     explicit LiveTileController(QObject *parent = nullptr);
     ~LiveTileController() override;
 
-    // Tests talk to their own service; the default is the process's API client.
-    void setApiClient(ApiClient *api) { m_api = api; }
+    // The services of the tile's sessions: those given here (tests), else those of the engine
+    // that made the tile (Services::of). Before startViewing().
+    void setServices(Services *services) { m_services = services; }
+    Services *services() const;
 
     QString vmId() const { return m_vmId; }
     void setVmId(const QString &id);
@@ -104,7 +106,7 @@ private:
     void setMedia(LiveMedia::State state);
     void endSession();
 
-    QPointer<ApiClient> m_api;
+    QPointer<Services> m_services;
     QString m_vmId;
     QString m_vmStatus;
     QString m_captureState;

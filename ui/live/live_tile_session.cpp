@@ -2,6 +2,8 @@
 
 #include "core/api_client.h"
 #include "core/errors.h"
+#include "core/services.h"
+#include "core/tasks.h"
 #include "live/viewing/viewing_api.h"
 
 #include <QCoro/QCoroSignal>
@@ -14,8 +16,9 @@ const QString setUpFailure = QStringLiteral("The live view could not be started.
 
 } // namespace
 
-LiveTileSession::LiveTileSession(ApiClient *api, QString vmId)
-    : m_api(api)
+LiveTileSession::LiveTileSession(Services *services, QString vmId)
+    : m_services(services)
+    , m_api(services ? services->api() : nullptr)
     , m_vmId(std::move(vmId))
 {}
 
@@ -27,7 +30,7 @@ LiveTileSession::~LiveTileSession()
 
 void LiveTileSession::start()
 {
-    run();
+    tasks::start(this, run(), lcViewing(), "set the session up");
 }
 
 void LiveTileSession::setVideoSink(QVideoSink *sink)
@@ -51,8 +54,8 @@ QCoro::Task<> LiveTileSession::run()
         if (!m_ended) {
             m_applied = ticket.appliedQuality;
             emit ticketArrived();
-            m_link =
-                viewing::linkFactory()(ticket, ViewingLink::Options{.talk = false, .muted = true});
+            m_link = viewing::makeLink(m_services, ticket,
+                                       viewing::LinkOptions{.talk = false, .muted = true});
             if (!m_link)
                 throw UserError(setUpFailure);
             ViewingLink *link = m_link.get();
@@ -88,7 +91,7 @@ void LiveTileSession::end()
         m_link->setVideoSink(nullptr);
     }
     m_sink = nullptr;
-    finish();
+    tasks::start(this, finish(), lcViewing(), "end the session");
 }
 
 QCoro::Task<> LiveTileSession::sendStop(QString sessionId)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class ApiClient;
+class Services;
 class QVideoSink;
 
 // One watching period of a live tile: the ticket request (no display, no quality), a
@@ -26,7 +27,8 @@ class LiveTileSession : public QObject
     Q_OBJECT
 
 public:
-    LiveTileSession(ApiClient *api, QString vmId);
+    // Calls go to the services' API client, the link is made by them.
+    LiveTileSession(Services *services, QString vmId);
     ~LiveTileSession() override;
 
     // Requests the ticket and opens the link.
@@ -43,7 +45,7 @@ public:
     void setVideoSink(QVideoSink *sink);
 
     // One statistics pass of the link (nothing without a link or when the read failed).
-    QCoro::Task<std::optional<viewing::LinkStatsReading>> readStats();
+    [[nodiscard]] QCoro::Task<std::optional<viewing::LinkStatsReading>> readStats();
 
 signals:
     // The ticket arrived (its session id and applied quality can be read now).
@@ -59,10 +61,11 @@ signals:
     void readsFinished();
 
 private:
-    QCoro::Task<> run();
-    QCoro::Task<> finish();
-    QCoro::Task<> sendStop(QString sessionId);
+    [[nodiscard]] QCoro::Task<> run();
+    [[nodiscard]] QCoro::Task<> finish();
+    [[nodiscard]] QCoro::Task<> sendStop(QString sessionId);
 
+    QPointer<Services> m_services;
     QPointer<ApiClient> m_api;
     QString m_vmId;
     QPointer<QVideoSink> m_sink;

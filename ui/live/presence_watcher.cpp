@@ -1,6 +1,8 @@
 #include "live/presence_watcher.h"
 
 #include "core/api_client.h"
+#include "core/services.h"
+#include "core/tasks.h"
 
 #include <QJsonObject>
 
@@ -12,7 +14,6 @@ const QString presenceFailure = QStringLiteral("Failed to load VM presence.");
 
 PresenceWatcher::PresenceWatcher(QObject *parent)
     : QObject(parent)
-    , m_api(ApiClient::instance())
     , m_poll([this] { return poll(); })
 {
     m_poll.setInterval(std::chrono::milliseconds(intervalMs));
@@ -59,24 +60,30 @@ void PresenceWatcher::restart()
         emit pollingChanged();
 }
 
+Services *PresenceWatcher::services() const
+{
+    return m_services ? m_services.data() : Services::of(this);
+}
+
 QCoro::Task<> PresenceWatcher::poll()
 {
-    if (m_vmId.isEmpty() || m_vmStatus != u"connected" || !m_api)
+    Services *given = services();
+    ApiClient *api = given ? given->api() : nullptr;
+    if (m_vmId.isEmpty() || m_vmStatus != u"connected" || !api)
         co_return;
-    const QPointer<PresenceWatcher> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     QJsonObject presence;
     bool ok = true;
     try {
         QCoro::Task<ApiResponse> request =
-            m_api->apiFetch(QStringLiteral("/api/vms/") + m_vmId + QStringLiteral("/presence"));
+            api->apiFetch(QStringLiteral("/api/vms/") + m_vmId + QStringLiteral("/presence"));
         const ApiResponse response = co_await std::move(request);
         requireSuccess(response, presenceFailure);
         presence = jsonObject(response, presenceFailure);
     } catch (const UserError &) {
         ok = false;
     }
-    if (!self || generation != m_generation)
+    if (!guard)
         co_return;
     if (ok) {
         m_hasPresence = true;

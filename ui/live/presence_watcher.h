@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "core/api_client.h"
 #include "core/poll_guard.h"
+#include "core/services.h"
 
 // Who is watching one workstation live, for a view that shows that workstation. It polls at
 // once and then every 5 seconds while the workstation is connected (never while its previous
@@ -39,8 +39,10 @@ public:
     static constexpr int intervalMs = 5000;
 
     explicit PresenceWatcher(QObject *parent = nullptr);
-    // Tests talk to their own service.
-    void setApiClient(ApiClient *api) { m_api = api; }
+    // The services of the polls: those given here (tests), else those of the engine that made
+    // the watcher (Services::of).
+    void setServices(Services *services) { m_services = services; }
+    Services *services() const;
     void setInterval(int ms) { m_poll.setInterval(std::chrono::milliseconds(ms)); }
 
     QString vmId() const { return m_vmId; }
@@ -56,7 +58,7 @@ public:
     bool presenceUnknown() const { return m_failed && !m_hasPresence; }
 
     // One poll (the timer's go through pollGuard()).
-    QCoro::Task<> poll();
+    [[nodiscard]] QCoro::Task<> poll();
     PollGuard *pollGuard() { return &m_poll; }
 
 signals:
@@ -68,7 +70,7 @@ signals:
 private:
     void restart();
 
-    QPointer<ApiClient> m_api;
+    QPointer<Services> m_services;
     PollGuard m_poll;
     QString m_vmId;
     QString m_vmStatus;

@@ -1,6 +1,8 @@
 #include "live/viewer_chat.h"
 
 #include "core/errors.h"
+#include "core/tasks.h"
+#include "live/viewing/viewing_api.h"
 #include "live/viewing/viewing_link.h"
 
 #include <QDateTime>
@@ -125,7 +127,7 @@ void ViewerChat::send()
         return;
     // The field empties as soon as the text is handed over.
     setDraft({});
-    run(text, m_session->link());
+    tasks::start(this, run(text, m_session->link()), lcViewing(), "send the chat message");
 }
 
 QCoro::Task<> ViewerChat::run(QString text, std::shared_ptr<ViewingLink> link)

@@ -87,7 +87,7 @@ signals:
 
 private:
     void onLinkChanged(ViewerSession::LinkEnd why);
-    QCoro::Task<> run(QString text, std::shared_ptr<ViewingLink> link);
+    [[nodiscard]] QCoro::Task<> run(QString text, std::shared_ptr<ViewingLink> link);
 
     ViewerSession *m_session;
     QPointer<ViewingLink> m_attached;

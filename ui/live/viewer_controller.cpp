@@ -39,9 +39,9 @@ ViewerController::~ViewerController()
     windowClosing();
 }
 
-void ViewerController::setApiClient(ApiClient *api)
+void ViewerController::setServices(Services *services)
 {
-    m_session->setApiClient(api);
+    m_session->setServices(services);
 }
 
 void ViewerController::setFleet(FleetModel *fleet)

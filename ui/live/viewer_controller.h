@@ -14,7 +14,7 @@
 #include <chrono>
 #include <functional>
 
-class ApiClient;
+class Services;
 class FleetModel;
 
 // One viewer window's state: the workstation it shows and one part per job — the viewing
@@ -58,9 +58,8 @@ public:
     explicit ViewerController(QObject *parent = nullptr);
     ~ViewerController() override;
 
-    // Tests talk to their own service; the default is the process's API client. Before
-    // start().
-    void setApiClient(ApiClient *api);
+    // The services of the window's calls and link (its owner's). Before start().
+    void setServices(Services *services);
     // The fleet the workstation's details are read from.
     void setFleet(FleetModel *fleet);
     void setIntervals(Intervals intervals);

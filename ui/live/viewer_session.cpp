@@ -2,7 +2,10 @@
 
 #include "core/api_client.h"
 #include "core/errors.h"
+#include "core/services.h"
+#include "core/tasks.h"
 #include "live/viewing/session_controller.h"
+#include "live/viewing/viewing_api.h"
 
 #include <QJsonObject>
 
@@ -25,11 +28,9 @@ ViewerSession::~ViewerSession()
         close();
 }
 
-void ViewerSession::setApiClient(ApiClient *api)
+void ViewerSession::setServices(Services *services)
 {
-    m_api = api;
-    if (m_session)
-        m_session->setApiClient(api);
+    m_services = services;
 }
 
 void ViewerSession::setStatisticsInterval(std::chrono::milliseconds interval)
@@ -46,9 +47,7 @@ void ViewerSession::start(const QString &vmId)
 {
     if (m_session || vmId.isEmpty())
         return;
-    m_session = new SessionController(vmId, this);
-    if (m_api)
-        m_session->setApiClient(m_api);
+    m_session = new SessionController(vmId, m_services ? m_services->api() : nullptr, this);
     connect(m_session, &SessionController::ticketStateChanged, this, [this] { onTicket(false); });
     connect(m_session, &SessionController::ticketChanged, this, [this] { onTicket(true); });
     requestTicket(false);
@@ -177,7 +176,7 @@ void ViewerSession::requestTicket(bool withDisplay)
     std::optional<QString> quality;
     if (withDisplay)
         quality = m_quality;
-    m_session->requestTicket(display, quality);
+    tasks::start(this, m_session->requestTicket(display, quality), lcViewing(), "request a ticket");
 }
 
 void ViewerSession::onTicket(bool ticketChanged)
@@ -211,8 +210,7 @@ void ViewerSession::openLink()
     const viewing::StreamTicket ticket = *m_session->ticket();
     ViewingLink::Options options;
     options.talk = ticket.audioPermitted;
-    const LinkFactory factory = viewing::linkFactory();
-    std::unique_ptr<ViewingLink> made = factory ? factory(ticket, options) : nullptr;
+    std::unique_ptr<ViewingLink> made = viewing::makeLink(m_services, ticket, options);
     m_linkSerial = m_ticketSerial;
     const quint64 generation = ++m_linkGeneration;
     if (!made) {
@@ -242,7 +240,7 @@ void ViewerSession::openLink()
     link->setVideoSink(m_videoSink);
     emit linkChanged(LinkEnd::Replaced);
     setMedia(LiveMedia::State::Connecting);
-    runOpen(m_link, generation);
+    tasks::start(this, runOpen(m_link, generation), lcViewing(), "open the link");
 }
 
 QCoro::Task<> ViewerSession::runOpen(std::shared_ptr<ViewingLink> link, quint64 generation)
@@ -348,7 +346,7 @@ void ViewerSession::chooseQuality(const QString &mode)
 {
     if (!m_session || m_closed || !viewing::qualityModes().contains(mode))
         return;
-    runQualityChange(mode);
+    tasks::start(this, runQualityChange(mode), lcViewing(), "change the quality");
 }
 
 QCoro::Task<> ViewerSession::runQualityChange(QString mode)

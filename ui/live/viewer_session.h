@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-class ApiClient;
+class Services;
 class SessionController;
 
 // A viewer window's viewing session: the ticket (through the SessionController), the link it
@@ -106,8 +106,8 @@ public:
     explicit ViewerSession(QObject *parent = nullptr);
     ~ViewerSession() override;
 
-    // Tests talk to their own service; the default is the process's API client. Before start().
-    void setApiClient(ApiClient *api);
+    // The services the session's calls and links use (its owner's). Before start().
+    void setServices(Services *services);
     void setStatisticsInterval(std::chrono::milliseconds interval);
     void setStoppedCoverDelay(std::chrono::milliseconds delay);
 
@@ -190,7 +190,7 @@ signals:
 private:
     void onTicket(bool ticketChanged);
     void openLink();
-    QCoro::Task<> runOpen(std::shared_ptr<ViewingLink> link, quint64 generation);
+    [[nodiscard]] QCoro::Task<> runOpen(std::shared_ptr<ViewingLink> link, quint64 generation);
     // The one way a link ends.
     void endLink(LinkEnd why);
     void setMedia(LiveMedia::State state);
@@ -198,9 +198,9 @@ private:
     void setRestoring(bool restoring);
     void requestTicket(bool withDisplay);
     void onStreamArrived();
-    QCoro::Task<> runQualityChange(QString mode);
+    [[nodiscard]] QCoro::Task<> runQualityChange(QString mode);
 
-    QPointer<ApiClient> m_api;
+    QPointer<Services> m_services;
     SessionController *m_session = nullptr;
     std::shared_ptr<ViewingLink> m_link;
     quint64 m_linkGeneration = 0;

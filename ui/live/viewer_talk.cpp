@@ -1,6 +1,8 @@
 #include "live/viewer_talk.h"
 
 #include "core/errors.h"
+#include "core/tasks.h"
+#include "live/viewing/viewing_api.h"
 #include "live/viewing/viewing_link.h"
 
 namespace {
@@ -63,7 +65,7 @@ void ViewerTalk::toggle()
     m_openingMic = true;
     m_micError.clear();
     emit changed();
-    run(attempt, m_session->link());
+    tasks::start(this, run(attempt, m_session->link()), lcViewing(), "open the microphone");
 }
 
 QCoro::Task<> ViewerTalk::run(quint64 attempt, std::shared_ptr<ViewingLink> link)
@@ -139,7 +141,7 @@ void ViewerCall::start()
 {
     if (!m_session->link() || !m_session->connected() || m_state != State::Idle)
         return;
-    run(m_session->link());
+    tasks::start(this, run(m_session->link()), lcViewing(), "start the call");
 }
 
 QCoro::Task<> ViewerCall::run(std::shared_ptr<ViewingLink> link)
@@ -171,7 +173,7 @@ void ViewerCall::hangUp()
 {
     set(State::Idle, false, {});
     if (m_session->link())
-        runHangUp(m_session->link());
+        tasks::start(this, runHangUp(m_session->link()), lcViewing(), "end the call");
 }
 
 QCoro::Task<> ViewerCall::runHangUp(std::shared_ptr<ViewingLink> link)

@@ -46,7 +46,7 @@ signals:
 
 private:
     void stopNow();
-    QCoro::Task<> run(quint64 attempt, std::shared_ptr<ViewingLink> link);
+    [[nodiscard]] QCoro::Task<> run(quint64 attempt, std::shared_ptr<ViewingLink> link);
 
     ViewerSession *m_session;
     bool m_available = false;
@@ -87,8 +87,8 @@ signals:
 private:
     void onLinkChanged();
     void set(State state, bool muted, const QString &status);
-    QCoro::Task<> run(std::shared_ptr<ViewingLink> link);
-    static QCoro::Task<> runHangUp(std::shared_ptr<ViewingLink> link);
+    [[nodiscard]] QCoro::Task<> run(std::shared_ptr<ViewingLink> link);
+    [[nodiscard]] static QCoro::Task<> runHangUp(std::shared_ptr<ViewingLink> link);
 
     ViewerSession *m_session;
     QPointer<ViewingLink> m_attached;

@@ -1,6 +1,6 @@
 #include "live/viewer_windows.h"
 
-#include "core/api_client.h"
+#include "core/services.h"
 #include "live/fleet_model.h"
 #include "live/viewer_controller.h"
 
@@ -17,15 +17,11 @@ const QUrl viewerSource(QStringLiteral("qrc:/VeltraTeam/Live/ViewerWindow.qml"))
 
 } // namespace
 
-ViewerWindows::ViewerWindows(QQmlEngine *engine, QObject *parent)
+ViewerWindows::ViewerWindows(QQmlEngine *engine, Services *services, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
+    , m_services(services)
 {}
-
-void ViewerWindows::setApiClient(ApiClient *api)
-{
-    m_api = api;
-}
 
 void ViewerWindows::setFleet(FleetModel *fleet)
 {
@@ -69,8 +65,7 @@ ViewerController *ViewerWindows::open(const QString &vmId, const QString &vmName
             close(older);
     }
     auto *controller = new ViewerController();
-    if (m_api)
-        controller->setApiClient(m_api);
+    controller->setServices(m_services);
     controller->setFleet(m_fleet);
 
     QQmlComponent component(m_engine, viewerSource);

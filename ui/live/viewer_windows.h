@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QString>
 
-class ApiClient;
 class FleetModel;
 class QQmlEngine;
 class QQuickWindow;
+class Services;
 class ViewerController;
 
 // The viewer windows of the process: each a top-level window of its own showing one
@@ -19,13 +19,12 @@ class ViewerWindows : public QObject
     Q_OBJECT
 
 public:
-    // The windows are built by `engine`, which must outlive this object.
-    explicit ViewerWindows(QQmlEngine *engine, QObject *parent = nullptr);
+    // The windows are built by `engine`, which must outlive this object; their calls and links
+    // use `services`.
+    ViewerWindows(QQmlEngine *engine, Services *services, QObject *parent = nullptr);
     // Closes every window still open (their sessions stop).
     ~ViewerWindows() override;
 
-    // Tests talk to their own service; the default is the process's API client.
-    void setApiClient(ApiClient *api);
     // The fleet whose records give each viewer its workstation's details.
     void setFleet(FleetModel *fleet);
 
@@ -58,7 +57,7 @@ private:
     void close(ViewerController *controller, bool closing = false);
 
     QQmlEngine *m_engine;
-    QPointer<ApiClient> m_api;
+    QPointer<Services> m_services;
     QPointer<FleetModel> m_fleet;
     QList<Viewer> m_viewers;
 };

@@ -2,7 +2,9 @@
 
 #include "core/desktop_bridge.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "media/media_archive_sync.h"
+#include "media/media_log.h"
 
 #include <QSysInfo>
 #include <QTimeZone>
@@ -165,7 +167,7 @@ void ArchivePanelController::setActive(bool active)
     }
     if (insideHost()) {
         m_poll.request();
-        readAutostart();
+        tasks::start(this, readAutostart(), lcMedia(), "read the start-at-login setting");
     } else {
         m_poll.start();
     }
@@ -246,20 +248,20 @@ void ArchivePanelController::setError(const QString &text)
 void ArchivePanelController::saveNow()
 {
     setError({});
-    runSaveNow();
+    tasks::start(this, runSaveNow(), lcMedia(), "save now");
 }
 
 void ArchivePanelController::chooseFolder()
 {
     setError({});
-    runChooseFolder();
+    tasks::start(this, runChooseFolder(), lcMedia(), "choose the folder");
 }
 
 void ArchivePanelController::toggleAutostart()
 {
     if (m_autostartBusy || !m_autostart)
         return;
-    runToggleAutostart();
+    tasks::start(this, runToggleAutostart(), lcMedia(), "switch start at login");
 }
 
 QCoro::Task<> ArchivePanelController::runSaveNow()

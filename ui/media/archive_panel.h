@@ -111,10 +111,10 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<> runSaveNow();
-    QCoro::Task<> runChooseFolder();
-    QCoro::Task<> runToggleAutostart();
-    QCoro::Task<> readAutostart();
+    [[nodiscard]] QCoro::Task<> runSaveNow();
+    [[nodiscard]] QCoro::Task<> runChooseFolder();
+    [[nodiscard]] QCoro::Task<> runToggleAutostart();
+    [[nodiscard]] QCoro::Task<> readAutostart();
     void setError(const QString &text);
 
     QPointer<MediaArchiveSync> m_sync;

@@ -70,6 +70,7 @@ public:
     MediaArchiveSync(ApiClient *api, DesktopBridge *bridge, QObject *parent = nullptr);
     ~MediaArchiveSync() override;
 
+    // The process's, on the process's API client (Services::instance()).
     static MediaArchiveSync *instance();
     static MediaArchiveSync *create(QQmlEngine *, QJSEngine *);
 
@@ -78,7 +79,7 @@ public:
 
     // Once per sign-in: reads the folder and the device name, then passes at once and every
     // backoffMs after. Does nothing when already started.
-    QCoro::Task<> start();
+    [[nodiscard]] QCoro::Task<> start();
     // No more scheduled passes; a pass in flight runs to its end.
     Q_INVOKABLE void stop();
     // Starts without waiting (for QML and the shell); failures end up in lastError.
@@ -86,19 +87,19 @@ public:
 
     // The host's folder picker; a chosen folder starts a pass at once. Answers the folder, or
     // nothing when the picker was cancelled. Failures reach the caller.
-    QCoro::Task<std::optional<QString>> chooseFolder();
+    [[nodiscard]] QCoro::Task<std::optional<QString>> chooseFolder();
     // Fetches the service's status; a failure keeps the old one.
-    QCoro::Task<> refreshServerStatus();
+    [[nodiscard]] QCoro::Task<> refreshServerStatus();
     // When started: the next pass (of every workstation) runs after `delayMs`.
     void schedule(int delayMs);
     // Saves recordings then screenshots (of one workstation when given); answers the number of
     // files saved. Waits for a pass in flight first.
-    QCoro::Task<int> runPass(std::optional<QString> vmId = std::nullopt);
+    [[nodiscard]] QCoro::Task<int> runPass(std::optional<QString> vmId = std::nullopt);
     // Saves every pending file of one kind; answers how many were saved.
-    QCoro::Task<int> saveKind(QString kind, std::optional<QString> vmId);
+    [[nodiscard]] QCoro::Task<int> saveKind(QString kind, std::optional<QString> vmId);
     // Saves one workstation's files, then has the service clear what was captured until the
     // moment this was asked for and has been saved.
-    QCoro::Task<ClearAnswer> saveAndClear(QString vmId);
+    [[nodiscard]] QCoro::Task<ClearAnswer> saveAndClear(QString vmId);
 
     bool isStarted() const { return m_started; }
     bool insideHost() const;
@@ -153,13 +154,13 @@ private:
         return m_server ? (*m_server).*member : T();
     }
 
-    QCoro::Task<int> passBody(std::optional<QString> vmId);
-    QCoro::Task<PendingPage> listPending(QString kind, QString cursor);
+    [[nodiscard]] QCoro::Task<int> passBody(std::optional<QString> vmId);
+    [[nodiscard]] QCoro::Task<PendingPage> listPending(QString kind, QString cursor);
     // The file's bytes; a body longer than the announced size (plus a margin, so that the
     // length check can say by how much) is refused while it arrives.
-    QCoro::Task<QByteArray> download(QString path, std::optional<qint64> sizeBytes);
-    QCoro::Task<> postReceipts(QList<ReceiptItem> batch);
-    QCoro::Task<> runScheduledPass();
+    [[nodiscard]] QCoro::Task<QByteArray> download(QString path, std::optional<qint64> sizeBytes);
+    [[nodiscard]] QCoro::Task<> postReceipts(QList<ReceiptItem> batch);
+    [[nodiscard]] QCoro::Task<> runScheduledPass();
     void setLastError(const QString &message);
     void changed() { emit statusChanged(); }
 

@@ -4,9 +4,11 @@
 #include "core/api_query.h"
 #include "core/api_response.h"
 #include "core/session_service.h"
+#include "core/tasks.h"
 #include "core/token_claims.h"
 #include "shell/account_rules.h"
 #include "shell/app_state.h"
+#include "shell/shell_log.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -279,7 +281,7 @@ void AccountController::resetPasswordForm()
 
 void AccountController::submitPassword()
 {
-    changePassword();
+    tasks::start(this, changePassword(), lcShell(), "change the password");
 }
 
 QCoro::Task<> AccountController::changePassword()
@@ -325,7 +327,7 @@ QCoro::Task<> AccountController::changePassword()
 
 void AccountController::loadActivity()
 {
-    fetchActivity();
+    tasks::start(this, fetchActivity(), lcShell(), "load the sign-in activity");
 }
 
 QCoro::Task<> AccountController::fetchActivity()

@@ -130,8 +130,8 @@ public:
     Q_INVOKABLE void loadActivity();
 
     // Awaitable forms, for callers that wait for the outcome.
-    QCoro::Task<> changePassword();
-    QCoro::Task<> fetchActivity();
+    [[nodiscard]] QCoro::Task<> changePassword();
+    [[nodiscard]] QCoro::Task<> fetchActivity();
 
     // One audit event as a row of "My Activity".
     static QVariantMap activityRow(const QJsonObject &event);

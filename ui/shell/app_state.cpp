@@ -1,7 +1,9 @@
 #include "shell/app_state.h"
 
 #include "core/session_service.h"
+#include "core/tasks.h"
 #include "core/token_claims.h"
+#include "shell/shell_log.h"
 
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -244,7 +246,7 @@ void AppState::removeQueryKey(const QString &key)
 
 void AppState::signOut()
 {
-    signOutAndWait();
+    tasks::start(this, signOutAndWait(), lcShell(), "sign out");
 }
 
 void AppState::signOutEmployee()
@@ -335,11 +337,11 @@ void AppState::startRoot()
         setAdministrator({});
         setConsoleState(ConsoleState::Restoring);
         dropSignIn();
-        restoreSession();
+        tasks::start(this, restoreSession(), lcShell(), "restore the session");
         break;
     case Root::Employee:
         if (m_session.client().hasEmployeeToken()) {
-            loadEmployee();
+            tasks::start(this, loadEmployee(), lcShell(), "load the employee");
         } else {
             setEmployee({});
             setEmployeeState(EmployeeState::SignedOut);
@@ -423,7 +425,7 @@ void AppState::onAdministratorSignedIn()
     setSessionExpired(false);
     setConsoleState(ConsoleState::SignedIn);
     dropSignIn();
-    loadAdministratorRecord();
+    tasks::start(this, loadAdministratorRecord(), lcShell(), "load the administrator's record");
 }
 
 void AppState::handleSsoKey()
@@ -437,8 +439,7 @@ void AppState::handleSsoKey()
 
 QCoro::Task<> AppState::restoreSession()
 {
-    const QPointer<AppState> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     SessionService &session = m_session;
     std::optional<QJsonObject> record;
     QString failure;
@@ -447,7 +448,7 @@ QCoro::Task<> AppState::restoreSession()
     } catch (const UserError &error) {
         failure = error.message();
     }
-    if (!self || generation != m_generation)
+    if (!guard)
         co_return;
     if (record) {
         setSessionExpired(false);
@@ -492,8 +493,7 @@ QCoro::Task<> AppState::signOutAndWait()
 
 QCoro::Task<> AppState::loadEmployee()
 {
-    const QPointer<AppState> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     setEmployeeState(EmployeeState::Loading);
     SessionService &session = m_session;
     std::optional<QJsonObject> record;
@@ -501,7 +501,7 @@ QCoro::Task<> AppState::loadEmployee()
         record = co_await session.loadEmployeeRecord();
     } catch (const UserError &) {
     }
-    if (!self || generation != m_generation)
+    if (!guard)
         co_return;
     if (!record) {
         // A token the service no longer accepts ends the employee session without a message.
@@ -516,12 +516,11 @@ QCoro::Task<> AppState::loadEmployee()
 
 QCoro::Task<> AppState::loadAdministratorRecord()
 {
-    const QPointer<AppState> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     SessionService &session = m_session;
     try {
         const QJsonObject record = co_await session.loadAdministratorRecord();
-        if (self && generation == m_generation)
+        if (guard)
             setAdministrator(record.toVariantMap());
     } catch (const UserError &) {
         // The frame shows the role from the token until the record can be had.

@@ -129,9 +129,9 @@ public:
     // one the frame shows. Ignored while nobody is signed in.
     Q_INVOKABLE void replaceAdministrator(const QVariantMap &record);
 
-    QCoro::Task<> restoreSession();
-    QCoro::Task<> signOutAndWait();
-    QCoro::Task<> loadEmployee();
+    [[nodiscard]] QCoro::Task<> restoreSession();
+    [[nodiscard]] QCoro::Task<> signOutAndWait();
+    [[nodiscard]] QCoro::Task<> loadEmployee();
 
 signals:
     void addressChanged();
@@ -161,7 +161,7 @@ private:
     void handleSessionExpired();
     void onAdministratorSignedIn();
     void handleSsoKey();
-    QCoro::Task<> loadAdministratorRecord();
+    [[nodiscard]] QCoro::Task<> loadAdministratorRecord();
 
     SessionService &m_session;
     QString m_path;

@@ -2,6 +2,9 @@
 
 #include "core/api_client.h"
 #include "core/api_response.h"
+#include "core/services.h"
+#include "core/tasks.h"
+#include "shell/shell_log.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -26,13 +29,18 @@ const QString AvatarEditorController::hintText =
     QStringLiteral("JPG or PNG — a square photo looks best.");
 
 AvatarEditorController::AvatarEditorController(QObject *parent)
-    : AvatarEditorController(*ApiClient::instance(), parent)
+    : QObject(parent)
 {}
 
-AvatarEditorController::AvatarEditorController(ApiClient &client, QObject *parent)
+AvatarEditorController::AvatarEditorController(Services *services, QObject *parent)
     : QObject(parent)
-    , m_client(client)
+    , m_services(services)
 {}
+
+Services *AvatarEditorController::services() const
+{
+    return m_services ? m_services.data() : Services::of(this);
+}
 
 AvatarEditorController::~AvatarEditorController() = default;
 
@@ -54,12 +62,13 @@ void AvatarEditorController::setEmployeeSession(bool employee)
 
 void AvatarEditorController::uploadFile(const QUrl &file)
 {
-    upload(file.isLocalFile() ? file.toLocalFile() : file.toString());
+    tasks::start(this, upload(file.isLocalFile() ? file.toLocalFile() : file.toString()), lcShell(),
+                 "upload the picture");
 }
 
 void AvatarEditorController::remove()
 {
-    removePicture();
+    tasks::start(this, removePicture(), lcShell(), "remove the picture");
 }
 
 void AvatarEditorController::clearError()
@@ -127,12 +136,15 @@ QCoro::Task<QJsonObject> AvatarEditorController::send(std::optional<QString> ava
     const QJsonObject body{{QStringLiteral("avatarUrl"),
                             avatarUrl ? QJsonValue(*avatarUrl) : QJsonValue(QJsonValue::Null)}};
     const RequestOptions options = RequestOptions::json(QByteArrayLiteral("PUT"), body);
-    ApiClient &client = m_client;
+    Services *given = services();
+    const QPointer<ApiClient> client(given ? given->api() : nullptr);
+    if (!client)
+        throw UserError(callFailedText);
     ApiResponse response;
     if (m_employeeSession)
-        response = co_await client.employeeFetch(m_uploadPath, options);
+        response = co_await client->employeeFetch(m_uploadPath, options);
     else
-        response = co_await client.apiFetch(m_uploadPath, options);
+        response = co_await client->apiFetch(m_uploadPath, options);
     requireSuccess(response, callFailedText);
     co_return jsonObject(response, callFailedText);
 }

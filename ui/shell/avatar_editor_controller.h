@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QString>
 #include <QUrl>
@@ -13,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class ApiClient;
+class Services;
 
 // What became of a chosen picture: the data address to send, or the text of why not.
 struct PreparedAvatar
@@ -56,9 +57,9 @@ public:
     // Sends the data address (nullopt: remove) and answers the updated record.
     using Uploader = std::function<QCoro::Task<QJsonObject>(std::optional<QString> avatarUrl)>;
 
-    // On the process's API client.
+    // On the services of the engine that made it (Services::of), or on those given.
     explicit AvatarEditorController(QObject *parent = nullptr);
-    AvatarEditorController(ApiClient &client, QObject *parent = nullptr);
+    AvatarEditorController(Services *services, QObject *parent = nullptr);
     ~AvatarEditorController() override;
 
     QString uploadPath() const { return m_uploadPath; }
@@ -79,8 +80,8 @@ public:
     Q_INVOKABLE void clearError();
 
     // Awaitable forms, for callers that wait for the outcome.
-    QCoro::Task<> upload(QString filePath);
-    QCoro::Task<> removePicture();
+    [[nodiscard]] QCoro::Task<> upload(QString filePath);
+    [[nodiscard]] QCoro::Task<> removePicture();
 
     // The picture in the file as the data address to send (runs on any thread).
     static PreparedAvatar prepareFile(const QString &filePath);
@@ -97,14 +98,16 @@ signals:
     void recordUpdated(const QVariantMap &record);
 
 private:
-    QCoro::Task<QJsonObject> send(std::optional<QString> avatarUrl);
+    [[nodiscard]] QCoro::Task<QJsonObject> send(std::optional<QString> avatarUrl);
     // Sends the picture (or its removal), then shows the failure (`fallback` when it has no
     // text) or hands on the updated record.
-    QCoro::Task<> submit(std::optional<QString> avatarUrl, QString fallback);
+    [[nodiscard]] QCoro::Task<> submit(std::optional<QString> avatarUrl, QString fallback);
     void setBusyAction(const QString &action);
     void setError(const QString &text);
 
-    ApiClient &m_client;
+    Services *services() const;
+
+    QPointer<Services> m_services;
     QString m_uploadPath = defaultUploadPath;
     bool m_employeeSession = false;
     QString m_busyAction;

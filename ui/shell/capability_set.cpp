@@ -2,6 +2,8 @@
 
 #include "core/api_client.h"
 #include "core/api_response.h"
+#include "core/tasks.h"
+#include "shell/shell_log.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonArray>
@@ -26,7 +28,7 @@ QCoro::Task<QSet<QString>> CapabilitySet::request()
         co_return keys;
     }
     if (!m_fetching)
-        fetch();
+        tasks::start(this, fetch(), lcShell(), "load the capabilities");
     const QSet<QString> keys = co_await qCoro(this, &CapabilitySet::settled);
     co_return keys;
 }
@@ -34,7 +36,7 @@ QCoro::Task<QSet<QString>> CapabilitySet::request()
 void CapabilitySet::ensureLoaded()
 {
     if (!m_loaded && !m_fetching)
-        fetch();
+        tasks::start(this, fetch(), lcShell(), "load the capabilities");
 }
 
 void CapabilitySet::invalidate()
@@ -59,8 +61,7 @@ void CapabilitySet::reset()
 QCoro::Task<> CapabilitySet::fetch()
 {
     m_fetching = true;
-    const quint64 generation = m_generation;
-    QPointer<CapabilitySet> self(this);
+    const tasks::Guard guard(this, m_generation);
     QSet<QString> keys;
     bool ok = false;
     try {
@@ -77,7 +78,7 @@ QCoro::Task<> CapabilitySet::fetch()
     } catch (const std::exception &) {
         // Every capability reads as not granted until a later request succeeds.
     }
-    if (!self || generation != m_generation)
+    if (!guard)
         co_return;
     m_fetching = false;
     if (ok) {

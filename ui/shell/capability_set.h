@@ -27,7 +27,7 @@ public:
     Q_INVOKABLE bool has(const QString &key) const;
 
     // The set, fetching it first unless it is loaded; the empty set when the fetch failed.
-    QCoro::Task<QSet<QString>> request();
+    [[nodiscard]] QCoro::Task<QSet<QString>> request();
     // Starts the fetch for views that only bind to has() and `loaded`.
     Q_INVOKABLE void ensureLoaded();
 
@@ -43,7 +43,7 @@ signals:
     void settled(const QSet<QString> &keys);
 
 private:
-    QCoro::Task<> fetch();
+    [[nodiscard]] QCoro::Task<> fetch();
 
     QPointer<ApiClient> m_client;
     QSet<QString> m_keys;

@@ -4,13 +4,17 @@
 #include "core/api_response.h"
 #include "core/local_store.h"
 #include "core/session_service.h"
+#include "core/tasks.h"
 #include "shell/app_state.h"
 #include "shell/capability_set.h"
 #include "shell/design/theme.h"
+#include "shell/shell_log.h"
 #include "shell/theme_preference.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+
+Q_LOGGING_CATEGORY(lcShell, "veltrateam.shell")
 
 namespace {
 
@@ -265,9 +269,9 @@ void ConsoleShell::onAddressChanged()
 void ConsoleShell::startFeeds()
 {
     ++m_generation;
-    loadTabAccess();
-    loadVeltraDnsStatus();
-    loadPosture();
+    tasks::start(this, loadTabAccess(), lcShell(), "load the tab access");
+    tasks::start(this, loadVeltraDnsStatus(), lcShell(), "load the VeltraDNS status");
+    tasks::start(this, loadPosture(), lcShell(), "load the posture");
     for (const Feed &feed : std::as_const(m_feeds))
         if (feed.start)
             feed.start();
@@ -301,8 +305,7 @@ void ConsoleShell::applyGuard()
 
 QCoro::Task<> ConsoleShell::loadTabAccess()
 {
-    const QPointer<ConsoleShell> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     ApiClient &client = m_session.client();
     std::optional<QList<Navigation::TabAccess>> records;
     QString path = QStringLiteral("/api/tab-permissions/me");
@@ -319,7 +322,7 @@ QCoro::Task<> ConsoleShell::loadTabAccess()
     } catch (const std::exception &) {
         // Pages are then decided by the role alone.
     }
-    if (!self || generation != m_generation)
+    if (!guard)
         co_return;
     m_tabAccess = std::move(records);
     emit accessChanged();
@@ -328,8 +331,7 @@ QCoro::Task<> ConsoleShell::loadTabAccess()
 
 QCoro::Task<> ConsoleShell::loadVeltraDnsStatus()
 {
-    const QPointer<ConsoleShell> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     ApiClient &client = m_session.client();
     bool enabled = false;
     QString path = QStringLiteral("/api/veltradns/status");
@@ -340,7 +342,7 @@ QCoro::Task<> ConsoleShell::loadVeltraDnsStatus()
     } catch (const std::exception &) {
         // Any failure reads as a disabled module.
     }
-    if (!self || generation != m_generation)
+    if (!guard)
         co_return;
     if (enabled == m_veltraDnsEnabled)
         co_return;
@@ -352,8 +354,7 @@ QCoro::Task<> ConsoleShell::loadVeltraDnsStatus()
 
 QCoro::Task<> ConsoleShell::loadPosture()
 {
-    const QPointer<ConsoleShell> self(this);
-    const quint64 generation = m_generation;
+    const tasks::Guard guard(this, m_generation);
     ApiClient &client = m_session.client();
     std::optional<std::pair<int, int>> posture;
     QString path = QStringLiteral("/api/security/posture");
@@ -366,7 +367,7 @@ QCoro::Task<> ConsoleShell::loadPosture()
     } catch (const std::exception &) {
         // The posture pill stays hidden.
     }
-    if (!self || generation != m_generation)
+    if (!guard)
         co_return;
     m_posture = posture;
     emit postureChanged();

@@ -141,9 +141,9 @@ private:
     void startFeeds();
     void stopFeeds();
     void applyGuard();
-    QCoro::Task<> loadTabAccess();
-    QCoro::Task<> loadVeltraDnsStatus();
-    QCoro::Task<> loadPosture();
+    [[nodiscard]] QCoro::Task<> loadTabAccess();
+    [[nodiscard]] QCoro::Task<> loadVeltraDnsStatus();
+    [[nodiscard]] QCoro::Task<> loadPosture();
 
     AppState &m_state;
     SessionService &m_session;

@@ -1,6 +1,8 @@
 #include "shell/sign_in_controller.h"
 
 #include "core/session_service.h"
+#include "core/tasks.h"
+#include "shell/shell_log.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -191,25 +193,25 @@ void SignInController::showSessionExpired()
 
 void SignInController::start()
 {
-    loadConnections();
+    tasks::start(this, loadConnections(), lcShell(), "load the sign-on connections");
 }
 
 void SignInController::submit()
 {
     if (m_mode == Mode::Forgot)
-        submitForgot();
+        tasks::start(this, submitForgot(), lcShell(), "ask for a password reset");
     else
-        submitSignIn();
+        tasks::start(this, submitSignIn(), lcShell(), "sign in");
 }
 
 void SignInController::startSingleSignOn(const QString &connectionId)
 {
-    startSso(connectionId);
+    tasks::start(this, startSso(connectionId), lcShell(), "start single sign-on");
 }
 
 void SignInController::handleSsoReturn(const QString &value)
 {
-    completeSso(value);
+    tasks::start(this, completeSso(value), lcShell(), "complete single sign-on");
 }
 
 void SignInController::ssoPageClosed()

@@ -101,11 +101,11 @@ public:
     void ssoPageClosed();
 
     // Awaitable forms of the operations above, for callers that wait for the outcome.
-    QCoro::Task<> submitSignIn();
-    QCoro::Task<> submitForgot();
-    QCoro::Task<> loadConnections();
-    QCoro::Task<> startSso(QString connectionId);
-    QCoro::Task<> completeSso(QString value);
+    [[nodiscard]] QCoro::Task<> submitSignIn();
+    [[nodiscard]] QCoro::Task<> submitForgot();
+    [[nodiscard]] QCoro::Task<> loadConnections();
+    [[nodiscard]] QCoro::Task<> startSso(QString connectionId);
+    [[nodiscard]] QCoro::Task<> completeSso(QString value);
 
 signals:
     void modeChanged();

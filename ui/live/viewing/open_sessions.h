@@ -42,7 +42,7 @@ public:
     // Asks every owner to end its sessions now (endAllRequested), then waits until the ticket
     // requests and stops under way have finished, or `limit` has passed. Sign-out awaits it
     // while the access token is still held; quit awaits it before the event loop ends.
-    QCoro::Task<> endAll(std::chrono::milliseconds limit);
+    [[nodiscard]] QCoro::Task<> endAll(std::chrono::milliseconds limit);
 
 signals:
     // Every viewer window and live tile ends its session (stop sent) and starts nothing new.

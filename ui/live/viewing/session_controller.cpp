@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "live/viewing/viewing_api.h"
 
 #include <utility>
@@ -13,19 +14,15 @@ const QString notStreaming = QStringLiteral("Not streaming yet.");
 
 } // namespace
 
-SessionController::SessionController(QString vmId, QObject *parent)
+SessionController::SessionController(QString vmId, ApiClient *api, QObject *parent)
     : QObject(parent)
     , m_vmId(std::move(vmId))
+    , m_api(api)
 {}
-
-void SessionController::setApiClient(ApiClient *api)
-{
-    m_api = api;
-}
 
 ApiClient *SessionController::api() const
 {
-    return m_api ? m_api.data() : ApiClient::instance();
+    return m_api;
 }
 
 QCoro::Task<> SessionController::requestTicket(std::optional<QString> displayId,
@@ -50,6 +47,8 @@ QCoro::Task<> SessionController::requestTicket(std::optional<QString> displayId,
     std::optional<viewing::StreamTicket> ticket;
     QString failure;
     try {
+        if (!client)
+            throw UserError(ticketFailure);
         QCoro::Task<viewing::StreamTicket> request =
             viewing::requestTicket(*client, m_vmId, std::move(displayId), std::move(qualityMode));
         ticket = co_await std::move(request);
@@ -59,7 +58,10 @@ QCoro::Task<> SessionController::requestTicket(std::optional<QString> displayId,
     if (!self || generation != m_requestGeneration) {
         // Nobody will use the session this answer opened: it ends at once.
         if (ticket)
-            viewing::stopSession(client, ticket->viewingSessionId, QString(viewing::stopClosed));
+            tasks::start(self,
+                         viewing::stopSession(client, ticket->viewingSessionId,
+                                              QString(viewing::stopClosed)),
+                         lcViewing(), "stop a session nobody uses");
         co_return;
     }
 
@@ -67,7 +69,8 @@ QCoro::Task<> SessionController::requestTicket(std::optional<QString> displayId,
         // The session being left ends here; events about leaving it were sent before.
         const QString left = std::exchange(m_currentSessionId, ticket->viewingSessionId);
         if (!left.isEmpty() && left != m_currentSessionId)
-            viewing::stopSession(client, left, QString(viewing::stopClosed));
+            tasks::start(this, viewing::stopSession(client, left, QString(viewing::stopClosed)),
+                         lcViewing(), "stop the session left");
         m_ticket = std::move(ticket);
         m_state = TicketState::Authorized;
         emit ticketChanged();
@@ -83,7 +86,8 @@ void SessionController::stop(const QString &reason)
     if (m_currentSessionId.isEmpty())
         return;
     const QString sessionId = std::exchange(m_currentSessionId, QString());
-    viewing::stopSession(api(), sessionId, reason);
+    tasks::start(this, viewing::stopSession(api(), sessionId, reason), lcViewing(),
+                 "stop the session");
 }
 
 void SessionController::stopOnClose(const QString &reason)
@@ -91,7 +95,9 @@ void SessionController::stopOnClose(const QString &reason)
     if (m_currentSessionId.isEmpty())
         return;
     const QString sessionId = std::exchange(m_currentSessionId, QString());
-    viewing::stopSession(api(), sessionId, reason, viewing::StopDelivery::Detached);
+    tasks::start(this,
+                 viewing::stopSession(api(), sessionId, reason, viewing::StopDelivery::Detached),
+                 lcViewing(), "stop the session on close");
 }
 
 void SessionController::forgetSession()
@@ -107,12 +113,15 @@ void SessionController::recordEvent(const QString &eventType, std::optional<QJso
     if (!client)
         return;
     // Never throws; a failure is a warning only.
-    viewing::recordSessionEvent(*client, m_currentSessionId, eventType, std::move(metadata));
+    tasks::start(
+        this,
+        viewing::recordSessionEvent(*client, m_currentSessionId, eventType, std::move(metadata)),
+        lcViewing(), "record a session event");
 }
 
 QCoro::Task<viewing::AppliedQuality> SessionController::changeQuality(QString qualityMode)
 {
-    if (m_currentSessionId.isEmpty())
+    if (m_currentSessionId.isEmpty() || !m_api)
         throw UserError(notStreaming);
     QCoro::Task<viewing::AppliedQuality> change =
         viewing::changeSessionQuality(*api(), m_currentSessionId, std::move(qualityMode));

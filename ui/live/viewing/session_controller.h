@@ -24,9 +24,8 @@ public:
     enum class TicketState { Idle, Requesting, Authorized, Denied };
     Q_ENUM(TicketState)
 
-    explicit SessionController(QString vmId, QObject *parent = nullptr);
-    // Tests talk to their own service; the default is the process's API client.
-    void setApiClient(ApiClient *api);
+    // Calls go to `api` (its owner's; without one every ticket is refused).
+    SessionController(QString vmId, ApiClient *api, QObject *parent = nullptr);
 
     QString vmId() const { return m_vmId; }
     TicketState ticketState() const { return m_state; }
@@ -39,8 +38,8 @@ public:
 
     // Requests a new ticket (nothing without a workstation id). A newer request makes the
     // answer of an older one count for nothing.
-    QCoro::Task<> requestTicket(std::optional<QString> displayId = {},
-                                std::optional<QString> qualityMode = {});
+    [[nodiscard]] QCoro::Task<> requestTicket(std::optional<QString> displayId = {},
+                                              std::optional<QString> qualityMode = {});
     // Forgets the current session and stops it on the service (failure ignored).
     void stop(const QString &reason);
     // The same, sent so that it completes while the window closes.
@@ -51,7 +50,7 @@ public:
     void recordEvent(const QString &eventType, std::optional<QJsonObject> metadata = {});
     // Changes the current session's quality; throws UserError "Not streaming yet." without a
     // session, else the service's text.
-    QCoro::Task<viewing::AppliedQuality> changeQuality(QString qualityMode);
+    [[nodiscard]] QCoro::Task<viewing::AppliedQuality> changeQuality(QString qualityMode);
 
 signals:
     void ticketStateChanged();

@@ -1,5 +1,8 @@
 #include "live/viewing/stats_sampler.h"
 
+#include "core/tasks.h"
+#include "live/viewing/viewing_api.h"
+
 #include <QDateTime>
 #include <QPointer>
 
@@ -10,7 +13,8 @@ StatsSampler::StatsSampler(QObject *parent)
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     m_timer.setInterval(std::chrono::seconds(1));
-    connect(&m_timer, &QTimer::timeout, this, [this] { sample(); });
+    connect(&m_timer, &QTimer::timeout, this,
+            [this] { tasks::start(this, sample(), lcViewing(), "read the statistics"); });
 }
 
 void StatsSampler::start(Reader reader)
@@ -35,12 +39,11 @@ QCoro::Task<> StatsSampler::sample()
 {
     if (!m_reader || m_reading)
         co_return;
-    const QPointer<StatsSampler> self(this);
-    const quint64 period = m_period;
+    const tasks::Guard guard(this, m_period);
     m_reading = true;
     QCoro::Task<std::optional<LinkStatsReading>> read = m_reader();
     const std::optional<LinkStatsReading> reading = co_await std::move(read);
-    if (!self || period != m_period)
+    if (!guard)
         co_return; // a new period started its own reads
     m_reading = false;
     if (!reading)

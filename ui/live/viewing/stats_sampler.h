@@ -43,7 +43,7 @@ public:
     bool frozen() const { return m_tracker.frozen(); }
 
     // One pass now (the timer calls it); nothing when stopped or while a read is under way.
-    QCoro::Task<> sample();
+    [[nodiscard]] QCoro::Task<> sample();
 
 signals:
     // The statistics or the frozen flag may have changed (also on start and stop).
@@ -59,6 +59,6 @@ private:
 };
 
 // What a read of a link that is gone gives: nothing.
-QCoro::Task<std::optional<LinkStatsReading>> noReading();
+[[nodiscard]] QCoro::Task<std::optional<LinkStatsReading>> noReading();
 
 } // namespace viewing

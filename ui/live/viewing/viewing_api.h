@@ -22,9 +22,9 @@ namespace viewing {
 // POST /api/vms/{vmId}/stream-ticket with `displayId` and `qualityMode` (null when not given).
 // Fails with the service's `message` or `error`, else "Not authorized to view this VM."; a
 // ticket without a session id or join token fails with the latter.
-QCoro::Task<StreamTicket> requestTicket(ApiClient &api, QString vmId,
-                                        std::optional<QString> displayId,
-                                        std::optional<QString> qualityMode);
+[[nodiscard]] QCoro::Task<StreamTicket> requestTicket(ApiClient &api, QString vmId,
+                                                      std::optional<QString> displayId,
+                                                      std::optional<QString> qualityMode);
 
 // How a stop is sent.
 enum class StopDelivery {
@@ -40,18 +40,18 @@ enum class StopDelivery {
 // failure ("Failed to stop viewing session.") is only logged at debug level, since the service
 // ends abandoned sessions itself. The task may be dropped: the request goes on without its
 // caller as long as the client lives.
-QCoro::Task<> stopSession(QPointer<ApiClient> api, QString sessionId, QString reason,
-                          StopDelivery delivery = StopDelivery::Request);
+[[nodiscard]] QCoro::Task<> stopSession(QPointer<ApiClient> api, QString sessionId, QString reason,
+                                        StopDelivery delivery = StopDelivery::Request);
 
 // POST /api/viewing-sessions/{id}/events. Never throws: a failure is the warning
 // "Failed to log viewing session event" with the type and the service's text (category
 // veltrateam.viewing).
-QCoro::Task<> recordSessionEvent(ApiClient &api, QString sessionId, QString eventType,
-                                 std::optional<QJsonObject> metadata);
+[[nodiscard]] QCoro::Task<> recordSessionEvent(ApiClient &api, QString sessionId, QString eventType,
+                                               std::optional<QJsonObject> metadata);
 
 // POST /api/viewing-sessions/{id}/quality with `qualityMode`; answers the applied quality.
 // Fails with the service's text, else "Failed to change stream quality.".
-QCoro::Task<AppliedQuality> changeSessionQuality(ApiClient &api, QString sessionId,
-                                                 QString qualityMode);
+[[nodiscard]] QCoro::Task<AppliedQuality> changeSessionQuality(ApiClient &api, QString sessionId,
+                                                               QString qualityMode);
 
 } // namespace viewing

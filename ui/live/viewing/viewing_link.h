@@ -12,30 +12,38 @@
 #include <memory>
 
 class QVideoSink;
+class Services;
+
+namespace viewing {
+
+// How a link is made.
+struct LinkOptions
+{
+    // Send-and-receive audio with a talk sender when the ticket permits audio.
+    bool talk = false;
+    // Remote audio is not played (live tiles).
+    bool muted = false;
+    // Decoded pictures are handed to the video sink. Off, they are only counted (the bare
+    // receive pipeline benchmarks compare with).
+    bool presentVideo = true;
+};
+
+} // namespace viewing
 
 // One open session link: the peer connection to the workstation's agent, the session's own
 // hub connection, the "input" data channel and the talk sender. The viewer window and the live
 // tiles use it through this interface; the real one speaks WebRTC through GStreamer
 // (WebRtcSessionLink), tests give fakes.
 //
-// Lifetime: made by a LinkFactory, then open(); close() (or destruction) dismantles whatever
-// exists at that moment — the talk sender, the hub connection, the peer connection — and no
-// signal is emitted after it. Every method runs on the thread the link lives on.
+// Lifetime: made by viewing::makeLink (or a test), then open(); close() (or destruction) dismantles
+// whatever exists at that moment — the talk sender, the hub connection, the peer connection — and
+// no signal is emitted after it. Every method runs on the thread the link lives on.
 class ViewingLink : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Options
-    {
-        // Send-and-receive audio with a talk sender when the ticket permits audio.
-        bool talk = false;
-        // Remote audio is not played (live tiles).
-        bool muted = false;
-        // Decoded pictures are handed to the video sink. Off, they are only counted (the bare
-        // receive pipeline benchmarks compare with).
-        bool presentVideo = true;
-    };
+    using Options = viewing::LinkOptions;
 
     using QObject::QObject;
     ~ViewingLink() override = default;
@@ -45,7 +53,7 @@ public:
     // the offer is sent; when it answers true the link dismantles itself and open() returns
     // false. Throws UserError when the hub cannot be started or joined or the set-up fails
     // (the link is then dismantled).
-    virtual QCoro::Task<bool> open(std::function<bool()> givenUp) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> open(std::function<bool()> givenUp) = 0;
 
     // Dismantles the link now. Idempotent.
     virtual void close() = 0;
@@ -67,17 +75,17 @@ public:
     // Opens the microphone and sends it; completes when it flows (or at once when talk was
     // stopped meanwhile). Throws UserError when no microphone can be opened. One acquisition
     // at a time: a second start while one runs joins it.
-    virtual QCoro::Task<> startTalk() = 0;
+    [[nodiscard]] virtual QCoro::Task<> startTalk() = 0;
     // Stops sending and releases the microphone.
     virtual void stopTalk() = 0;
 
     // Hub calls of the session. Throw UserError with the hub's error text.
-    virtual QCoro::Task<> sendChat(const QString &text) = 0;
-    virtual QCoro::Task<> startMicCall() = 0;
-    virtual QCoro::Task<> endMicCall() = 0;
+    [[nodiscard]] virtual QCoro::Task<> sendChat(const QString &text) = 0;
+    [[nodiscard]] virtual QCoro::Task<> startMicCall() = 0;
+    [[nodiscard]] virtual QCoro::Task<> endMicCall() = 0;
 
     // One statistics pass; nothing when the read failed.
-    virtual QCoro::Task<std::optional<viewing::LinkStatsReading>> readStats() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<viewing::LinkStatsReading>> readStats() = 0;
 
 signals:
     // The first remote video arrived (frames now reach the sink).
@@ -97,13 +105,9 @@ signals:
     void employeeMutedChanged(bool muted);
 };
 
-// Makes a link for a ticket. The default makes WebRtcSessionLink; tests replace it.
-using LinkFactory = std::function<std::unique_ptr<ViewingLink>(
-    const viewing::StreamTicket &ticket, const ViewingLink::Options &options)>;
-
 namespace viewing {
-// The process's factory (WebRtcSessionLink unless replaced) and its replacement (an empty
-// function restores the default).
-LinkFactory linkFactory();
-void setLinkFactory(LinkFactory factory);
+// Makes the link of a session: the services' link factory when they have one, else the WebRTC
+// link with its hub connection from the services. Null without services.
+std::unique_ptr<ViewingLink> makeLink(const Services *services, const StreamTicket &ticket,
+                                      const LinkOptions &options);
 } // namespace viewing

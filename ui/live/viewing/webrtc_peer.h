@@ -41,7 +41,7 @@ public:
     // Builds the pipeline, its transceivers and data channel and starts it. Throws UserError.
     void start();
     // Creates the offer and sets it as local description; answers its SDP. Throws UserError.
-    QCoro::Task<QString> createOffer();
+    [[nodiscard]] QCoro::Task<QString> createOffer();
     // The media ids of the local description, in m-line order.
     QStringList localMids() const { return m_localMids; }
     // Applies the remote answer; answerApplied follows.
@@ -58,12 +58,12 @@ public:
     bool canTalk() const { return m_config.talk; }
     // Opens the microphone and sends it instead of silence; completes when its first sound
     // has passed. Throws UserError when there is no microphone.
-    QCoro::Task<> openMicrophone();
+    [[nodiscard]] QCoro::Task<> openMicrophone();
     // Sends silence again and releases the microphone.
     void closeMicrophone();
     bool microphoneOpen() const { return m_micBin != nullptr; }
 
-    QCoro::Task<std::optional<viewing::LinkStatsReading>> readStats();
+    [[nodiscard]] QCoro::Task<std::optional<viewing::LinkStatsReading>> readStats();
 
     // Ends the peer connection: no signal follows; the pipeline is torn down off this thread.
     void close();

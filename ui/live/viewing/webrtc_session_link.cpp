@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 #include "core/hub_connection.h"
+#include "core/services.h"
+#include "core/tasks.h"
 #include "live/viewing/viewing_api.h"
 #include "live/viewing/webrtc_peer.h"
 
@@ -9,47 +11,32 @@
 
 namespace {
 
-WebRtcSessionLink::HubFactory &hubFactory()
-{
-    static WebRtcSessionLink::HubFactory factory;
-    return factory;
-}
-
-LinkFactory &currentLinkFactory()
-{
-    static LinkFactory factory;
-    return factory;
-}
+const QString hubPath = QStringLiteral("/hubs/monitor");
+// The services went before the link was opened (their window is going).
+const QString noServices = QStringLiteral("The live connection was stopped.");
 
 } // namespace
 
 namespace viewing {
 
-LinkFactory linkFactory()
+std::unique_ptr<ViewingLink> makeLink(const Services *services, const StreamTicket &ticket,
+                                      const LinkOptions &options)
 {
-    if (currentLinkFactory())
-        return currentLinkFactory();
-    return [](const StreamTicket &ticket, const ViewingLink::Options &options) {
-        return std::unique_ptr<ViewingLink>(new WebRtcSessionLink(ticket, options));
-    };
-}
-
-void setLinkFactory(LinkFactory factory)
-{
-    currentLinkFactory() = std::move(factory);
+    if (!services)
+        return nullptr;
+    if (services->linkFactory())
+        return services->linkFactory()(ticket, options);
+    return std::make_unique<WebRtcSessionLink>(ticket, options, services);
 }
 
 } // namespace viewing
 
-void WebRtcSessionLink::setHubFactory(HubFactory factory)
-{
-    hubFactory() = std::move(factory);
-}
-
-WebRtcSessionLink::WebRtcSessionLink(viewing::StreamTicket ticket, Options options, QObject *parent)
+WebRtcSessionLink::WebRtcSessionLink(viewing::StreamTicket ticket, Options options,
+                                     const Services *services, QObject *parent)
     : ViewingLink(parent)
     , m_ticket(std::move(ticket))
     , m_options(options)
+    , m_services(services)
 {}
 
 WebRtcSessionLink::~WebRtcSessionLink()
@@ -100,8 +87,11 @@ QCoro::Task<bool> WebRtcSessionLink::open(std::function<bool()> givenUp)
         throw;
     }
 
-    m_hub = hubFactory() ? hubFactory()(this)
-                         : HubConnection::forService(QStringLiteral("/hubs/monitor"), this);
+    if (!m_services) {
+        close();
+        throw UserError(noServices);
+    }
+    m_hub = m_services->makeHub(hubPath, this);
     registerHubEvents();
     try {
         QCoro::Task<> starting = m_hub->start();
@@ -190,7 +180,7 @@ void WebRtcSessionLink::registerHubEvents()
     });
     connect(m_hub, &HubConnection::reconnected, this, [this] {
         if (!m_closed)
-            rejoin();
+            tasks::start(this, rejoin(), lcViewing(), "rejoin the session");
     });
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 class HubConnection;
+class Services;
 class WebRtcPeer;
 
 // The session link over WebRTC: a WebRtcPeer for the media and a hub connection of its own for
@@ -20,14 +21,12 @@ class WebRtcSessionLink : public ViewingLink
     Q_OBJECT
 
 public:
-    // Makes the hub connection of a link (tests point it at their own service).
-    using HubFactory = std::function<HubConnection *(QObject *parent)>;
-    static void setHubFactory(HubFactory factory);
-
-    WebRtcSessionLink(viewing::StreamTicket ticket, Options options, QObject *parent = nullptr);
+    // The session's hub connection comes from `services` (tests point it at their own hub).
+    WebRtcSessionLink(viewing::StreamTicket ticket, Options options, const Services *services,
+                      QObject *parent = nullptr);
     ~WebRtcSessionLink() override;
 
-    QCoro::Task<bool> open(std::function<bool()> givenUp) override;
+    [[nodiscard]] QCoro::Task<bool> open(std::function<bool()> givenUp) override;
     void close() override;
 
     void setVideoSink(QVideoSink *sink) override;
@@ -38,14 +37,14 @@ public:
     bool sendInput(const QString &json) override;
 
     bool hasTalkSender() const override;
-    QCoro::Task<> startTalk() override;
+    [[nodiscard]] QCoro::Task<> startTalk() override;
     void stopTalk() override;
 
-    QCoro::Task<> sendChat(const QString &text) override;
-    QCoro::Task<> startMicCall() override;
-    QCoro::Task<> endMicCall() override;
+    [[nodiscard]] QCoro::Task<> sendChat(const QString &text) override;
+    [[nodiscard]] QCoro::Task<> startMicCall() override;
+    [[nodiscard]] QCoro::Task<> endMicCall() override;
 
-    QCoro::Task<std::optional<viewing::LinkStatsReading>> readStats() override;
+    [[nodiscard]] QCoro::Task<std::optional<viewing::LinkStatsReading>> readStats() override;
 
     const viewing::StreamTicket &ticket() const { return m_ticket; }
 
@@ -54,18 +53,19 @@ signals:
     void talkAcquisitionDone(const QString &error);
 
 private:
-    QCoro::Task<> invokeSession(QString method, QJsonArray arguments);
+    [[nodiscard]] QCoro::Task<> invokeSession(QString method, QJsonArray arguments);
     void registerHubEvents();
     void onAnswer(const QString &sdp);
     void onAnswerApplied(bool ok);
     void onRemoteCandidate(const QString &json);
     void addCandidate(const viewing::RemoteCandidate &candidate);
     void onLocalCandidate(int mline, const QString &candidate);
-    QCoro::Task<> rejoin();
+    [[nodiscard]] QCoro::Task<> rejoin();
 
     viewing::StreamTicket m_ticket;
     Options m_options;
     QPointer<WebRtcPeer> m_peer;
+    QPointer<const Services> m_services;
     QPointer<HubConnection> m_hub;
     QPointer<QVideoSink> m_sink;
     bool m_closed = false;
