@@ -6,6 +6,7 @@
 #include "areas/employees/employees_area.h"
 #include "areas/fleet/fleet_area.h"
 #include "areas/hub/hub_area.h"
+#include "areas/machines/machines_area.h"
 #include "areas/media/media_area.h"
 #include "areas/shell/shell_area.h"
 #include "areas/viewing/viewing_area.h"
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<Area>> makeAreas()
     // employees on them; the rest refer to those.
     areas.push_back(std::make_unique<AdministratorsArea>());
     areas.push_back(std::make_unique<FleetArea>());
+    areas.push_back(std::make_unique<MachinesArea>());
     areas.push_back(std::make_unique<EmployeesArea>());
     areas.push_back(std::make_unique<ShellArea>());
     areas.push_back(std::make_unique<MediaArea>());

@@ -33,6 +33,20 @@ QList<WorkstationSeed> demoWorkstations()
     };
 }
 
+QJsonObject changeMachineStatus(SimContext &ctx, const FleetMachine &machine, const QString &status)
+{
+    const QDateTime seen = status == u"Online" ? ctx.clock.now() : QDateTime();
+    FleetStore(ctx.db).setStatus(machine.id, status, seen);
+    QJsonObject change{{QStringLiteral("id"), machine.id}, {QStringLiteral("status"), status}};
+    if (seen.isValid())
+        change.insert(QStringLiteral("lastSeenUtc"), isoUtc(seen));
+    if (ctx.hub)
+        ctx.hub->publishVmStatusChanged(machine.organizationId, change);
+    if (ctx.viewing)
+        ctx.viewing->machineStatusChanged(machine.id, status);
+    return change;
+}
+
 FleetArea::FleetArea() = default;
 FleetArea::~FleetArea() = default;
 
@@ -79,18 +93,7 @@ void FleetArea::installTestHooks(Router &router, SimContext &ctx)
                     ApiFailure::Status::BadRequest,
                     QStringLiteral("Give a status: %1.").arg(statuses.join(QStringLiteral(", "))),
                     QStringLiteral("invalid_request"));
-            FleetStore fleet(ctx.db);
-            const auto machine = machineInScope(ctx.db, r);
-            const QDateTime seen = status == u"Online" ? ctx.clock.now() : QDateTime();
-            fleet.setStatus(machine.id, status, seen);
-            QJsonObject change{{QStringLiteral("id"), machine.id},
-                               {QStringLiteral("status"), status}};
-            if (seen.isValid())
-                change.insert(QStringLiteral("lastSeenUtc"), isoUtc(seen));
-            ctx.hub->publishVmStatusChanged(machine.organizationId, change);
-            if (ctx.viewing)
-                ctx.viewing->machineStatusChanged(machine.id, status);
-            return http::json(change);
+            return http::json(changeMachineStatus(ctx, machineInScope(ctx.db, r), status));
         });
 }
 

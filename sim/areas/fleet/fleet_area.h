@@ -1,5 +1,6 @@
 #pragma once
 
+#include "areas/fleet/fleet.h"
 #include "core/area.h"
 
 #include <memory>
@@ -7,6 +8,12 @@
 namespace sim {
 
 void installFleetApi(Router &router, SimContext &ctx);
+
+// Sets a workstation's status as its agent would report it: stored (an Online machine is seen
+// now), published to its organisation as VmStatusChanged, and, when it leaves Online, its
+// viewing sessions end. Answers the published change.
+QJsonObject changeMachineStatus(SimContext &ctx, const FleetMachine &machine,
+                                const QString &status);
 
 class FleetSimulation;
 

@@ -178,6 +178,7 @@ int MonitorHub::publish(const QString &organizationId, const QString &target,
         send(*peer, message);
         ++reached;
     }
+    emit published(organizationId, target, arguments);
     return reached;
 }
 

@@ -107,6 +107,9 @@ signals:
     void connectionOpened(const QString &connectionId);
     // A connection that completed its handshake ended, for whatever reason.
     void connectionClosed(const QString &connectionId);
+    // An event went out through publish(), whether or not a connection received it.
+    void published(const QString &organizationId, const QString &target,
+                   const QJsonArray &arguments);
 
 private:
     struct Negotiated
