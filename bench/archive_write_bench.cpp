@@ -4,7 +4,7 @@
 // command's answer). Reports the throughputs, the command's ratio to each, and the longest time
 // the UI thread was kept from running.
 //
-//   bench_archive_write [--dir DIR] [--clips N] [--pictures N]
+//   bench_archive_write [--dir DIR] [--clips N] [--pictures N] [--rounds N]
 
 #include "bench_support.h"
 #include "host/archive_state.h"
@@ -24,9 +24,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,10 @@ int main(int argc, char *argv[])
                       QStringLiteral("n"), QStringLiteral("20")});
     parser.addOption({QStringLiteral("pictures"), QStringLiteral("Number of 200 KB files."),
                       QStringLiteral("n"), QStringLiteral("200")});
+    parser.addOption({QStringLiteral("rounds"),
+                      QStringLiteral("Rounds of the three ways, each round in another order; the "
+                                     "median of each is shown."),
+                      QStringLiteral("n"), QStringLiteral("3")});
     parser.process(app);
 
     std::unique_ptr<QTemporaryDir> temp;
@@ -118,37 +124,64 @@ int main(int argc, char *argv[])
         const QByteArray bytes = randomBytes(batch.size);
         const double megabytes = double(batch.size) * batch.count / 1e6;
 
-        bench::StallMeter meter;
-        meter.start();
-        QElapsedTimer t;
-        t.start();
-        int done = 0;
-        QEventLoop loop;
-        std::function<void()> next = [&] {
-            CommandRequest request{QStringLiteral("archive_write_file"), bytes, {}};
-            request.headers.insert("x-archive-path", QStringLiteral("%1/%2.bin")
-                                                         .arg(QLatin1String(batch.label))
-                                                         .arg(done)
-                                                         .toUtf8()
-                                                         .replace(' ', "%20"));
-            host.call(std::move(request), [&](const CommandOutcome &outcome) {
-                if (!outcome.ok)
-                    qFatal("write failed: %s", qPrintable(outcome.error));
-                if (++done == batch.count)
-                    loop.quit();
-                else
-                    next();
-            });
+        const auto viaCommand = [&] {
+            QElapsedTimer t;
+            t.start();
+            int done = 0;
+            QEventLoop loop;
+            std::function<void()> next = [&] {
+                CommandRequest request{QStringLiteral("archive_write_file"), bytes, {}};
+                request.headers.insert("x-archive-path", QStringLiteral("%1/%2.bin")
+                                                             .arg(QLatin1String(batch.label))
+                                                             .arg(done)
+                                                             .toUtf8()
+                                                             .replace(' ', "%20"));
+                host.call(std::move(request), [&](const CommandOutcome &outcome) {
+                    if (!outcome.ok)
+                        qFatal("write failed: %s", qPrintable(outcome.error));
+                    if (++done == batch.count)
+                        loop.quit();
+                    else
+                        next();
+                });
+            };
+            next();
+            loop.exec();
+            return t.nsecsElapsed() / 1e9;
         };
-        next();
-        loop.exec();
-        const double commandSeconds = t.nsecsElapsed() / 1e9;
-        const double stall = meter.stopMs();
 
-        const double plainSeconds =
-            plainLoop(QDir(root).filePath(QStringLiteral("plain")), bytes, batch.count);
-        const double hashedSeconds =
-            hashedPlainLoop(QDir(root).filePath(QStringLiteral("hashed")), bytes, batch.count);
+        // The disk's speed drifts during a run: each round runs the three ways in another
+        // order, and each way's median is compared.
+        const int rounds = qMax(1, parser.value(QStringLiteral("rounds")).toInt());
+        std::vector<double> command, plain, hashed;
+        double stall = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (int step = 0; step < 3; ++step) {
+                switch ((round + step) % 3) {
+                case 0: {
+                    bench::StallMeter meter;
+                    meter.start();
+                    command.push_back(viaCommand());
+                    stall = qMax(stall, meter.stopMs());
+                    break;
+                }
+                case 1:
+                    plain.push_back(plainLoop(QDir(root).filePath(QStringLiteral("plain")), bytes,
+                                              batch.count));
+                    break;
+                default:
+                    hashed.push_back(hashedPlainLoop(QDir(root).filePath(QStringLiteral("hashed")),
+                                                     bytes, batch.count));
+                }
+            }
+        }
+        const auto median = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        const double commandSeconds = median(command);
+        const double plainSeconds = median(plain);
+        const double hashedSeconds = median(hashed);
         const double commandRate = megabytes / commandSeconds;
         const double plainRate = megabytes / plainSeconds;
         const double hashedRate = megabytes / hashedSeconds;
