@@ -107,3 +107,10 @@ HeaderList cookieHeader(const QNetworkCookie &cookie)
 {
     return {{"Cookie", cookie.toRawForm(QNetworkCookie::NameAndValueOnly)}};
 }
+
+sim::SimConfig quickSimConfig()
+{
+    sim::SimConfig config;
+    config.passwordIterations = 1000;
+    return config;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sim_config.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,6 +14,10 @@
 #include <optional>
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// The stand-in's settings for tests: password hashing with few iterations (tests sign in often,
+// and hashing is not what they are about).
+sim::SimConfig quickSimConfig();
 
 // One answer of the stand-in service, read whole.
 struct SimReply

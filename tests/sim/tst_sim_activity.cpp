@@ -9,13 +9,6 @@ using namespace sim;
 
 namespace {
 
-SimConfig testConfig()
-{
-    SimConfig config;
-    config.passwordIterations = 1000;
-    return config;
-}
-
 QString period(const QDateTime &from, const QDateTime &to)
 {
     QUrlQuery query;
@@ -58,7 +51,7 @@ QString TestSimActivity::token(SimClient &client, const QString &email, const QS
 
 void TestSimActivity::summary()
 {
-    SimServer server(testConfig());
+    SimServer server(quickSimConfig());
     QVERIFY(server.listen(0) != 0);
     SimClient client(server.baseUrl());
     const auto super = bearer(token(client, QStringLiteral("avery.stone@northwind.example"),

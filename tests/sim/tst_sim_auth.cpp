@@ -33,13 +33,6 @@ const QString danaSecret = QStringLiteral("T6L4TEK2HT3RX3772QNM5NI5AOP34UOQ");
 const QString tooManyAttempts = QStringLiteral("Too many attempts. Please wait a minute and try "
                                                "again.");
 
-SimConfig testConfig()
-{
-    SimConfig config;
-    config.passwordIterations = 1000; // hashing is not what these tests are about
-    return config;
-}
-
 QJsonObject claimsOf(const QString &token)
 {
     const auto payload = crypto::fromBase64Url(token.section(QLatin1Char('.'), 1, 1).toLatin1());
@@ -103,7 +96,7 @@ void TestSimAuth::initTestCase()
 
 void TestSimAuth::init()
 {
-    m_server = std::make_unique<SimServer>(testConfig());
+    m_server = std::make_unique<SimServer>(quickSimConfig());
     QVERIFY(m_server->listen(0) != 0);
     m_client = std::make_unique<SimClient>(m_server->baseUrl());
 }
@@ -744,7 +737,7 @@ void TestSimAuth::dataFileKeepsState()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SimConfig config = testConfig();
+    SimConfig config = quickSimConfig();
     config.dataFile = dir.filePath(QStringLiteral("sim.db"));
     config.jwtSecret = "a-fixed-signing-key-for-this-test-only";
 

@@ -19,13 +19,6 @@ using namespace sim;
 
 namespace {
 
-SimConfig testConfig()
-{
-    SimConfig config;
-    config.passwordIterations = 1000;
-    return config;
-}
-
 const QString superEmail = QStringLiteral("avery.stone@northwind.example");
 const QString superPassword = QStringLiteral("SuperDemo-1");
 const QString adminEmail = QStringLiteral("blake.rivera@northwind.example");
@@ -98,7 +91,7 @@ void TestSimMachines::initTestCase()
 
 void TestSimMachines::init()
 {
-    m_server = std::make_unique<SimServer>(testConfig());
+    m_server = std::make_unique<SimServer>(quickSimConfig());
     QVERIFY(m_server->listen(0) != 0);
     m_client = std::make_unique<SimClient>(m_server->baseUrl());
 }
