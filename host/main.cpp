@@ -19,6 +19,7 @@
 #include "host/sso_browser.h"
 #include "host/stored_settings.h"
 #include "live/live_install.h"
+#include "machines/machines_install.h"
 #include "media/media_install.h"
 #include "shell/app_state.h"
 #include "shell/console_shell.h"
@@ -43,6 +44,7 @@ Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_MachinesPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 namespace {
@@ -52,6 +54,7 @@ namespace {
 constexpr AreaInstall areas[] = {
     &media::install,
     &live::install,
+    &machines::install,
 };
 
 } // namespace

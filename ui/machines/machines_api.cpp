@@ -1,0 +1,201 @@
+#include "machines/machines_api.h"
+
+#include "core/api_client.h"
+#include "core/api_query.h"
+#include "core/api_response.h"
+#include "core/errors.h"
+
+#include <QJsonArray>
+#include <QTimeZone>
+
+namespace machines {
+
+namespace {
+
+QString vmPath(const QString &vmId, QLatin1StringView rest = {})
+{
+    return QStringLiteral("/api/vms/") + vmId + rest;
+}
+
+// Sends one call and throws the service's text, else the fallback, unless it succeeded.
+QCoro::Task<ApiResponse> call(ApiClient *api, QString path, RequestOptions options,
+                              QString fallback)
+{
+    if (!api)
+        throw UserError(fallback);
+    const ApiResponse response = co_await api->apiFetch(std::move(path), std::move(options));
+    requireSuccess(response, fallback);
+    co_return response;
+}
+
+} // namespace
+
+QJsonObject Registration::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("employeeName"), employeeName},
+        {QStringLiteral("department"), department},
+        {QStringLiteral("operatingSystem"), operatingSystem},
+        {QStringLiteral("tailscaleAddress"), tailscaleAddress},
+        {QStringLiteral("agentVersion"), agentVersion},
+        {QStringLiteral("displays"), QJsonArray()},
+    };
+}
+
+QDateTime parseUtc(const QJsonValue &value)
+{
+    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return {};
+    if (time.timeSpec() == Qt::LocalTime)
+        time = QDateTime(time.date(), time.time(), QTimeZone::utc());
+    return time.toUTC();
+}
+
+EnrollmentToken readEnrollmentToken(const QJsonObject &object)
+{
+    return {object.value(QLatin1String("token")).toString(),
+            parseUtc(object.value(QLatin1String("expiresUtc")))};
+}
+
+QList<DeviceCertificate> readCertificates(const QJsonValue &answer)
+{
+    // The list itself, or a page of it.
+    const QJsonArray items = answer.isArray()
+                                 ? answer.toArray()
+                                 : answer.toObject().value(QLatin1String("items")).toArray();
+    QList<DeviceCertificate> certificates;
+    certificates.reserve(items.size());
+    for (const QJsonValue &item : items) {
+        const QJsonObject object = item.toObject();
+        certificates.append({object.value(QLatin1String("id")).toVariant().toString(),
+                             object.value(QLatin1String("thumbprint")).toString(),
+                             object.value(QLatin1String("status")).toString(),
+                             parseUtc(object.value(QLatin1String("issuedUtc"))),
+                             parseUtc(object.value(QLatin1String("expiresUtc")))});
+    }
+    return certificates;
+}
+
+IssuedCertificate readIssuedCertificate(const QJsonObject &object)
+{
+    const QByteArray text = object.value(QLatin1String("pfxBase64")).toString().toLatin1();
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        throw UserError(QStringLiteral("The service sent a certificate that cannot be read."));
+    return {decoded.decoded, object.value(QLatin1String("exportPassword")).toString()};
+}
+
+QList<AuditEvent> readAuditEvents(const QJsonObject &page)
+{
+    const QJsonArray items = page.value(QLatin1String("items")).toArray();
+    QList<AuditEvent> events;
+    events.reserve(items.size());
+    for (const QJsonValue &item : items) {
+        const QJsonObject object = item.toObject();
+        events.append({object.value(QLatin1String("id")).toVariant().toString(),
+                       object.value(QLatin1String("eventType")).toString(),
+                       object.value(QLatin1String("result")).toString(),
+                       object.value(QLatin1String("sourceAddress")).toString(),
+                       parseUtc(object.value(QLatin1String("utcTimestamp")))});
+    }
+    return events;
+}
+
+QCoro::Task<> registerMachine(ApiClient *api, Registration registration)
+{
+    co_await call(api, QStringLiteral("/api/vms"),
+                  RequestOptions::json("POST", registration.toJson()),
+                  QStringLiteral("Failed to register virtual machine."));
+}
+
+QCoro::Task<> deleteMachine(ApiClient *api, QString vmId)
+{
+    RequestOptions options;
+    options.method = QByteArrayLiteral("DELETE");
+    co_await call(api, vmPath(vmId), std::move(options),
+                  QStringLiteral("Failed to delete the machine."));
+}
+
+QCoro::Task<> disconnectMachine(ApiClient *api, QString vmId)
+{
+    RequestOptions options;
+    options.method = QByteArrayLiteral("POST");
+    co_await call(api, vmPath(vmId, QLatin1StringView("/disconnect")), std::move(options),
+                  QStringLiteral("Failed to disconnect the machine."));
+}
+
+QCoro::Task<std::optional<QString>> readUninstallPassword(ApiClient *api, QString vmId)
+{
+    const QString fallback = QStringLiteral("Failed to load the uninstall password.");
+    const ApiResponse response =
+        co_await call(api, vmPath(vmId, QLatin1StringView("/uninstall-password")), {}, fallback);
+    const QJsonValue value =
+        jsonObject(response, fallback).value(QLatin1String("uninstallPassword"));
+    if (!value.isString())
+        co_return std::nullopt;
+    co_return value.toString();
+}
+
+QCoro::Task<> setUninstallPassword(ApiClient *api, QString vmId, std::optional<QString> password)
+{
+    const QJsonObject body{{QStringLiteral("password"),
+                            password ? QJsonValue(*password) : QJsonValue(QJsonValue::Null)}};
+    co_await call(api, vmPath(vmId, QLatin1StringView("/uninstall-password")),
+                  RequestOptions::json("PUT", body),
+                  QStringLiteral("Failed to update the uninstall password."));
+}
+
+QCoro::Task<EnrollmentToken> generateEnrollmentToken(ApiClient *api, QString vmId)
+{
+    const QString fallback = QStringLiteral("Failed to generate enrollment token.");
+    RequestOptions options;
+    options.method = QByteArrayLiteral("POST");
+    const ApiResponse response = co_await call(
+        api, vmPath(vmId, QLatin1StringView("/enrollment-tokens")), std::move(options), fallback);
+    const EnrollmentToken token = readEnrollmentToken(jsonObject(response, fallback));
+    if (token.token.isEmpty())
+        throw UserError(fallback);
+    co_return token;
+}
+
+QCoro::Task<QList<DeviceCertificate>> listCertificates(ApiClient *api, QString vmId)
+{
+    const QString fallback = QStringLiteral("Failed to load certificates.");
+    const ApiResponse response =
+        co_await call(api, vmPath(vmId, QLatin1StringView("/certificates")), {}, fallback);
+    co_return readCertificates(jsonValue(response, fallback));
+}
+
+QCoro::Task<IssuedCertificate> issueCertificate(ApiClient *api, QString vmId)
+{
+    const QString fallback = QStringLiteral("Failed to issue certificate.");
+    RequestOptions options;
+    options.method = QByteArrayLiteral("POST");
+    const ApiResponse response = co_await call(
+        api, vmPath(vmId, QLatin1StringView("/certificates")), std::move(options), fallback);
+    co_return readIssuedCertificate(jsonObject(response, fallback));
+}
+
+QCoro::Task<> revokeCertificate(ApiClient *api, QString certificateId)
+{
+    RequestOptions options;
+    options.method = QByteArrayLiteral("POST");
+    co_await call(
+        api, QStringLiteral("/api/vms/certificates/") + certificateId + QStringLiteral("/revoke"),
+        std::move(options), QStringLiteral("Failed to revoke certificate."));
+}
+
+QCoro::Task<QList<AuditEvent>> recentActivity(ApiClient *api, QString vmId)
+{
+    const QString fallback = QStringLiteral("Failed to load audit events.");
+    const QString path = QStringLiteral("/api/audit-events") +
+                         buildQuery({{QStringLiteral("virtualMachineId"), vmId},
+                                     {QStringLiteral("pageSize"), QVariant(10)}});
+    const ApiResponse response = co_await call(api, path, {}, fallback);
+    co_return readAuditEvents(jsonObject(response, fallback));
+}
+
+} // namespace machines
