@@ -22,6 +22,7 @@
 #include "core/api_response.h"
 #include "core/services.h"
 #include "gst/gst_support.h"
+#include "host/platform/platform.h"
 #include "live/viewer_controller.h"
 #include "live/viewer_session.h"
 #include "live/viewer_windows.h"
@@ -279,28 +280,38 @@ void viewersRun(Services &services, int cycles)
     DesignFonts::prepareEngine(engine);
     QThreadPool::globalInstance()->start(&gstx::warmUp);
     ViewerWindows viewers(&engine, &services);
-    const auto trimmedMb = [] {
+    const auto settledMb = [] {
         pump(1000);
-        ::malloc_trim(0);
         return residentMbOf(QStringLiteral("self"));
+    };
+    // The heap in use (allocated, not yet freed), apart from what the allocator keeps.
+    const auto heapMb = [] {
+        const struct mallinfo2 info = ::mallinfo2();
+        return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
     };
     if (!viewOnce(viewers, services.api()))
         qFatal("no viewer showed a picture");
-    const double first = trimmedMb();
-    std::printf("after 1 viewer: %.0f MB\n", first);
+    const double first = settledMb();
+    const double firstHeap = heapMb();
+    std::printf("after 1 viewer: %.0f MB resident, heap in use %.1f MB\n", first, firstHeap);
     for (int i = 2; i <= cycles; ++i) {
         if (!viewOnce(viewers, services.api()))
             qFatal("a viewer showed no picture");
+        std::printf("  after %d: %.0f MB resident, heap in use %.1f MB\n", i,
+                    residentMbOf(QStringLiteral("self")), heapMb());
     }
-    const double last = trimmedMb();
-    std::printf("after %d viewers: %.0f MB (%+.1f %%)\n", cycles, last,
-                (last - first) / first * 100.0);
+    const double last = settledMb();
+    std::printf("after %d viewers: %.0f MB resident (%+.1f %%), heap in use %.1f MB (%+.1f MB)\n",
+                cycles, last, (last - first) / first * 100.0, heapMb(), heapMb() - firstHeap);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As the program does at start.
+    platform::tuneAllocator();
+    gstx::setAfterTearDown(&platform::releaseFreedMemory);
     QGuiApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();

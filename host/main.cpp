@@ -6,6 +6,7 @@
 #include "core/session_keeper.h"
 #include "core/session_service.h"
 #include "core/tasks.h"
+#include "gst/gst_support.h"
 #include "host/app_config.h"
 #include "host/archive_state.h"
 #include "host/archive_store.h"
@@ -61,6 +62,8 @@ constexpr AreaInstall areas[] = {
 
 int main(int argc, char *argv[])
 {
+    platform::tuneAllocator();
+    gstx::setAfterTearDown(&platform::releaseFreedMemory);
 #ifdef Q_OS_LINUX
     // Chromium's sandbox cannot start for the root user; a console run as root (a container, a
     // test machine) switches it off for the single-sign-on browser. Other users keep it.

@@ -8,6 +8,7 @@ namespace gstx {
 
 namespace {
 std::atomic<int> s_livePipelines{0};
+std::atomic<void (*)()> s_afterTearDown{nullptr};
 } // namespace
 
 void ensureInitialized()
@@ -43,9 +44,11 @@ int livePipelines()
     return s_livePipelines.load();
 }
 
-void trackPipeline()
+void trackPipeline(GstElement *pipeline)
 {
     ++s_livePipelines;
+    g_object_weak_ref(
+        G_OBJECT(pipeline), [](gpointer, GObject *) { --s_livePipelines; }, nullptr);
 }
 
 void tearDown(GstElement *pipeline, std::shared_ptr<void> keepAlive)
@@ -54,8 +57,14 @@ void tearDown(GstElement *pipeline, std::shared_ptr<void> keepAlive)
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
         keepAlive.reset();
-        --s_livePipelines;
+        if (void (*hook)() = s_afterTearDown.load())
+            hook();
     });
+}
+
+void setAfterTearDown(void (*hook)())
+{
+    s_afterTearDown = hook;
 }
 
 void linkToFakeSink(GstElement *pipeline, GstPad *pad)

@@ -87,14 +87,18 @@ GstPromise *promiseToMailbox(std::shared_ptr<Mailbox> mailbox,
         state, [](gpointer data) { delete static_cast<State *>(data); });
 }
 
-// The number of pipelines made with trackPipeline() that are not yet torn down completely.
+// The number of pipelines counted with trackPipeline() that still exist.
 int livePipelines();
-// Counts a pipeline until tearDown() has finished with it.
-void trackPipeline();
+// Counts a pipeline until it is finalized: one that something still holds after its teardown
+// stays counted.
+void trackPipeline(GstElement *pipeline);
 // Sets the pipeline to NULL and drops it on a worker thread (the state change joins streaming
 // threads and can take a while), then releases `keepAlive` (what the pipeline's callbacks
 // point to). The pipeline must have been counted with trackPipeline().
 void tearDown(GstElement *pipeline, std::shared_ptr<void> keepAlive);
+// Called on the worker thread after each teardown, once the pipeline's memory is freed: the
+// program gives it back to the system there (set once at start, before any pipeline).
+void setAfterTearDown(void (*hook)());
 
 // Links a pad nobody wants to a sink that drops everything: an unlinked pad of webrtcbin would
 // end the whole session.

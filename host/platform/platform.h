@@ -27,6 +27,14 @@ private:
     QString m_text;
 };
 
+// Set once at start, before other threads run: large blocks (decoded video frames, pictures)
+// go back to the system as soon as they are freed, so that a closed live view gives back its
+// memory even though the media engine's threads allocated it.
+void tuneAllocator();
+// Gives memory freed in large amounts (a closed live view's) back to the system; the
+// allocator of some systems keeps it for the thread that used it otherwise.
+void releaseFreedMemory();
+
 // The system's text for the calling thread's last error (errno / GetLastError).
 QString lastErrorText();
 

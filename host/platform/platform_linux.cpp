@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -117,6 +120,26 @@ private:
 };
 
 } // namespace
+
+void tuneAllocator()
+{
+#ifdef __GLIBC__
+    // glibc raises its threshold for serving a block from its own mapping each time such a
+    // block is freed, up to 32 MB; after a few video frames every frame comes from the
+    // per-thread arenas, which keep the memory after the frames are freed. A fixed threshold
+    // keeps frames (over a megabyte each) in mappings of their own.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+#endif
+}
+
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    // The media engine's threads each allocate from an arena of their own; what they freed
+    // stays there until trimmed.
+    malloc_trim(0);
+#endif
+}
 
 QString lastErrorText()
 {

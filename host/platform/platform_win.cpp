@@ -93,6 +93,17 @@ private:
 
 } // namespace
 
+void tuneAllocator()
+{
+    // The process heap serves large blocks from allocations of their own and frees them back
+    // to the system; nothing to set.
+}
+
+void releaseFreedMemory()
+{
+    // The process heap decommits freed memory by itself.
+}
+
 QString lastErrorText()
 {
     return errorText(GetLastError());

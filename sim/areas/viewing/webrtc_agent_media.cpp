@@ -270,6 +270,9 @@ struct WebRtcAgentMedia::Shared
                 g_error_free(error);
             shared->mailbox.post([owner = shared->owner, text] { owner->fail(text); });
         }
+        // A dropped message is the handler's to release: each one holds its element, so a
+        // message kept keeps the whole pipeline alive after it is torn down.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
 };
@@ -358,7 +361,7 @@ void WebRtcAgentMedia::handleOffer(const QString &sdp)
 
     Shared *shared = m_shared.get();
     shared->pipeline = gst_pipeline_new(nullptr);
-    gstx::trackPipeline();
+    gstx::trackPipeline(shared->pipeline);
     const auto make = [](const char *factory) {
         return gst_element_factory_make(factory, nullptr);
     };

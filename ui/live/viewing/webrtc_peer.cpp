@@ -461,6 +461,9 @@ struct WebRtcPeer::Shared
                 g_error_free(error);
             shared->reportLoss(text);
         }
+        // A dropped message is the handler's to release: each one holds its element, so a
+        // message kept keeps the whole pipeline alive after it is torn down.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
 };
@@ -491,7 +494,7 @@ void WebRtcPeer::start()
     }
     Shared *shared = m_shared.get();
     shared->pipeline = gst_pipeline_new(nullptr);
-    gstx::trackPipeline();
+    gstx::trackPipeline(shared->pipeline);
     GstElement *webrtc = gst_element_factory_make("webrtcbin", nullptr);
     if (!webrtc) {
         close();
