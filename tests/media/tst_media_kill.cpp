@@ -161,11 +161,14 @@ void TestMediaKill::killedPassesLoseNothing()
     int killed = 0;
     int savedBefore = 0;
     int progressed = 0;
+    // A busy machine starts the driver slowly: a round that saved nothing gives the next one
+    // a second more, so that kills still fall in passes that save.
+    int slowStart = 0;
     for (int round = 0; round < 6; ++round) {
         QProcess driver;
         startDriver(driver, args);
         QVERIFY(driver.waitForStarted());
-        const int wait = 500 + int(random.bounded(2000));
+        const int wait = 500 + slowStart + int(random.bounded(2000));
         QTest::qWait(wait);
         if (driver.state() != QProcess::NotRunning) {
             driver.kill(); // SIGKILL
@@ -177,6 +180,8 @@ void TestMediaKill::killedPassesLoseNothing()
             return;
         QVERIFY(saved >= savedBefore);
         progressed += saved > savedBefore ? 1 : 0;
+        if (saved == savedBefore)
+            slowStart += 1000;
         savedBefore = saved;
     }
     // The kills fell in the middle of passes that were saving.

@@ -331,6 +331,10 @@ QCoro::Task<> HubConnection::connectOnce(quint64 generation)
     m_socket->open(QNetworkRequest(socketUrl));
     co_await opened;
     ensureCurrent(self, generation);
+    // The socket may have opened and closed again before this resumed: the closing found the
+    // step already done, so nothing else says so.
+    if (!m_socket)
+        throw UserError(QStringLiteral("The live service closed the connection."));
 
     m_phase = Phase::Handshaking;
     PendingWait<Pending> handshake{beginStep()};
