@@ -1,0 +1,101 @@
+#include "machines/employee_list_controller.h"
+
+#include "machines/machine_list_rules.h"
+
+EmployeeListController::EmployeeListController(QObject *parent)
+    : QObject(parent)
+    , m_rows(new MachineRowsModel(MachineRowsModel::Search::Employees, this))
+{
+    const auto counts = [this] { emit countsChanged(); };
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this, counts);
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, counts);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, counts);
+    connect(m_rows, &QAbstractItemModel::layoutChanged, this, counts);
+}
+
+void EmployeeListController::setFleet(FleetModel *fleet)
+{
+    if (m_fleet == fleet)
+        return;
+    if (m_fleet)
+        disconnect(m_fleet, nullptr, this, nullptr);
+    m_fleet = fleet;
+    m_rows->setFleet(fleet);
+    if (fleet) {
+        // Figures follow loads and status pushes.
+        connect(fleet, &QAbstractItemModel::modelReset, this,
+                &EmployeeListController::fleetFiguresChanged);
+        connect(fleet, &QAbstractItemModel::dataChanged, this,
+                &EmployeeListController::fleetFiguresChanged);
+        connect(fleet, &FleetModel::countChanged, this, &EmployeeListController::countsChanged);
+    }
+    emit fleetChanged();
+    emit fleetFiguresChanged();
+    emit countsChanged();
+}
+
+void EmployeeListController::setSearchText(const QString &text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    m_rows->setSearchText(text);
+    emit searchTextChanged();
+    emit countsChanged();
+}
+
+void EmployeeListController::setBreakSummary(const QVariantMap &summary)
+{
+    if (m_breakSummary == summary)
+        return;
+    m_breakSummary = summary;
+    emit breakSummaryChanged();
+    emit fleetFiguresChanged();
+}
+
+void EmployeeListController::setDepartment(const QString &department)
+{
+    const QString value = department.isEmpty() ? QStringLiteral("All") : department;
+    if (m_department == value)
+        return;
+    m_department = value;
+    m_rows->setDepartment(value);
+    emit departmentChanged();
+}
+
+QStringList EmployeeListController::departmentChips() const
+{
+    QStringList chips{QStringLiteral("All")};
+    if (m_fleet)
+        chips << machines::departmentsOf(m_fleet->entries());
+    return chips;
+}
+
+QVariantMap EmployeeListController::figures() const
+{
+    return machines::employeeFigures(m_fleet ? m_fleet->entries() : QList<FleetEntry>{},
+                                     m_breakSummary)
+        .toVariantMap();
+}
+
+QString EmployeeListController::subtitle() const
+{
+    const machines::EmployeeFigures f =
+        machines::employeeFigures(m_fleet ? m_fleet->entries() : QList<FleetEntry>{}, {});
+    return machines::employeeSubtitle(f.workstations, f.online);
+}
+
+QString EmployeeListController::resultText() const
+{
+    return machines::resultCountText(rowCount(), m_searchText);
+}
+
+QString EmployeeListController::footerText() const
+{
+    return machines::employeeFooter(rowCount(), m_fleet ? m_fleet->rowCount() : 0);
+}
+
+QVariantMap EmployeeListController::breakToday(const QString &id) const
+{
+    return machines::breakToday(m_breakSummary.value(id).toMap()).toVariantMap();
+}
