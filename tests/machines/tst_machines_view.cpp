@@ -3,6 +3,7 @@
 #include "../live/fleet_fixture.h"
 #include "core/api_client.h"
 #include "core/services.h"
+#include "fake_http_server.h"
 #include "live/fleet_model.h"
 #include "machines/machine_list_controller.h"
 #include "machines/registration_controller.h"
@@ -45,12 +46,14 @@ QList<FleetEntry> demoFleet()
 
 struct Page
 {
-    ApiClient api{QStringLiteral("http://127.0.0.1:1")};
+    ApiClient api;
     Services services{&api};
     FleetModel fleet{nullptr};
     ViewHarness view;
 
-    Page(const char *type, const QString &role, QVariantMap extra = {})
+    Page(const char *type, const QString &role, QVariantMap extra = {},
+         const QString &service = QStringLiteral("http://127.0.0.1:1"))
+        : api(service)
     {
         fleet.setEntries(demoFleet());
         Services::attach(&view.engine(), &services);
@@ -97,6 +100,7 @@ private slots:
     void employeesPage();
     void wizardFieldErrors();
     void deleteDialogOpensOnTheEntry();
+    void wizardBusyLockAndSuccess();
 };
 
 void TestMachinesView::initTestCase()
@@ -319,7 +323,8 @@ void TestMachinesView::wizardFieldErrors()
     // Typing into the name clears its error only.
     QQuickItem *input = employeeField->property("input").value<QQuickItem *>();
     input->forceActiveFocus();
-    QTest::keyClicks(page.view.window(), "<b>Jane</b>");
+    for (const char c : QByteArray("<b>Jane</b>"))
+        QTest::keyClick(page.view.window(), c);
     QCOMPARE(wizard->employee(), QStringLiteral("<b>Jane</b>"));
     QTRY_VERIFY(!testsupport::visibleTexts(page.view.window()->contentItem())
                      .contains(QStringLiteral("Employee name is required")));
@@ -373,6 +378,54 @@ void TestMachinesView::deleteDialogOpensOnTheEntry()
     QTRY_VERIFY(page.view.shown("dialogError"));
     QVERIFY(!page.view.text("dialogError").isEmpty());
     QVERIFY(page.view.shown("dialogSubject"));
+}
+
+void TestMachinesView::wizardBusyLockAndSuccess()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.setResponse("/api/vms", CannedResponse::json(201, R"({"id":"new"})", true));
+    Page page("VeltraTeam.Machines/VmsView", QStringLiteral("SuperAdministrator"), {},
+              server.baseAddress());
+    QVERIFY(page.view.rootObject());
+    auto *wizard =
+        page.view.rootObject()->property("registration").value<RegistrationController *>();
+    QVERIFY(wizard);
+    wizard->setCloseDelay(300);
+    page.view.click("addVmButton");
+    QTRY_VERIFY(page.view.shown("wizardStep1"));
+    wizard->setEmployee(QStringLiteral("Jane Smith"));
+    wizard->setEmail(QStringLiteral("jane@company.com"));
+    page.view.click(page.view.findShown("wizardNext"));
+    wizard->setVm(QStringLiteral("Engineering-WorkStation-09"));
+    wizard->setIp(QStringLiteral("100.64.0.9"));
+    page.view.click(page.view.findShown("wizardNext"));
+    QTRY_VERIFY(page.view.shown("wizardStep3"));
+
+    page.view.click(page.view.findShown("wizardSubmit"));
+    QTRY_COMPARE(server.heldCount("/api/vms"), 1);
+    QQuickItem *submit = page.view.findShown("wizardSubmit");
+    QVERIFY(submit->property("busy").toBool());
+    QCOMPARE(submit->property("busyText").toString(), QStringLiteral("Adding VM…"));
+    QVERIFY(!page.view.findShown("wizardBack")->isEnabled());
+    QVERIFY(!page.view.findShown("wizardClose")->isEnabled());
+    page.view.snapshot(QStringLiteral("wizard-busy"));
+    // Escape and a click beside it do nothing while the call runs.
+    QTest::keyClick(page.view.window(), Qt::Key_Escape);
+    QTest::mouseClick(page.view.window(), Qt::LeftButton, {}, QPoint(20, 820));
+    QTest::qWait(100);
+    QVERIFY(wizard->isOpen());
+    QVERIFY(page.view.shown("wizardStep3"));
+
+    server.release("/api/vms");
+    QTRY_VERIFY(page.view.shown("successTitle"));
+    QCOMPARE(page.view.text("successTitle"), QStringLiteral("VM Added Successfully!"));
+    QCOMPARE(page.view.text("successName"),
+             QStringLiteral("Engineering-WorkStation-09 has been registered."));
+    page.view.snapshot(QStringLiteral("wizard-success"));
+    // It closes by itself.
+    QTRY_VERIFY(!wizard->isOpen());
+    QTRY_VERIFY(!page.view.shown("successTitle"));
 }
 
 QTEST_MAIN(TestMachinesView)

@@ -6,6 +6,9 @@ import VeltraTeam.Design
 // down inside the frame and sideways when the columns are wider than the frame. The columns
 // are `widths` wide at least; room left over goes to the first two.
 //
+// When the frame is narrower, the columns but the last (the actions) give up to 20 % of their
+// width (their texts elide) before the table scrolls sideways.
+//
 // `delegate` is made for each row with the model's roles (`required property var model`).
 Rectangle {
     id: root
@@ -21,9 +24,17 @@ Rectangle {
 
     readonly property int _minTotal: minWidths.reduce((sum, w) => sum + w, 0) + 16
     readonly property var widths: {
-        const extra = Math.max(0, width - 2 - _minTotal)
-        return minWidths.map((w, i) => i < 2 ? w + extra / 2 : w)
+        const room = width - 2
+        if (room >= _minTotal) {
+            const extra = room - _minTotal
+            return minWidths.map((w, i) => i < 2 ? w + extra / 2 : w)
+        }
+        const last = minWidths.length > 0 ? minWidths[minWidths.length - 1] : 0
+        const shrinkable = _minTotal - 16 - last
+        const scale = shrinkable > 0 ? Math.max(0.8, (room - 16 - last) / shrinkable) : 1
+        return minWidths.map((w, i) => i === minWidths.length - 1 ? w : Math.floor(w * scale))
     }
+    readonly property int _total: widths.reduce((sum, w) => sum + w, 0) + 16
 
     radius: Theme.radiusLg
     color: Theme.panel
@@ -35,7 +46,7 @@ Rectangle {
         id: sideways
         anchors.fill: parent
         anchors.margins: 1
-        contentWidth: Math.max(width, root._minTotal)
+        contentWidth: Math.max(width, root._total)
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds

@@ -21,7 +21,6 @@ HintArea {
         objectName: "viewButton"
         compact: true
         tone: "primary"
-        iconName: root._face.connecting ? "" : "visibility"
         text: root._face.text
         enabled: root._face.enabled
         busy: root._face.connecting

@@ -106,6 +106,8 @@ Rectangle {
             width: row.widths[4] ?? 0
             text: row.model.os
             font.pixelSize: Theme.fontSizeSmall
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
         }
         CellText {
             objectName: "vmAgent"
@@ -180,6 +182,8 @@ Rectangle {
             text: row.model.lastSeen
             font.pixelSize: Theme.fontSizeSmall
             color: Theme.textMuted
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
         }
         // Actions.
         Item {

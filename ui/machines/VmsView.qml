@@ -107,8 +107,8 @@ Item {
             Layout.fillHeight: true
             titles: ["Employee", "VM Name", "VM ID", "Tailscale IP", "OS", "Agent", "Status",
                      "CPU", "RAM", "Network", "Last Seen", "Actions"]
-            minWidths: [190, 130, 84, 116, 124, 62, 160, 104, 104, 84, 140,
-                        root.superAdmin ? 250 : 180]
+            minWidths: [140, 100, 70, 104, 100, 62, 118, 92, 92, 82, 96,
+                        root.superAdmin ? 240 : 176]
             model: list.rows
             loading: root.fleet ? root.fleet.loading : false
             emptyText: "No VMs match the current filter"
