@@ -147,6 +147,15 @@ void TestMachineLists::detailsToggle()
     list.toggleDetails(QStringLiteral("id-bravo"));
     QCOMPARE(list.detailVmId(), QString());
 
+    // A reload keeps the drawer while its machine is still there, and closes it once it is not
+    // (deleted elsewhere).
+    list.toggleDetails(QStringLiteral("id-bravo"));
+    fleet.setEntries(fixture::fleetOf({"alpha", "bravo", "charlie"}));
+    QCOMPARE(list.detailVmId(), QStringLiteral("id-bravo"));
+    fleet.setEntries(fixture::fleetOf({"alpha", "charlie"}));
+    QCOMPARE(list.detailVmId(), QString());
+    fleet.setEntries(fixture::fleetOf({"alpha", "bravo"}));
+
     list.offerDelete(QStringLiteral("id-alpha"));
     QCOMPARE(list.deleteSubject(), QStringLiteral("alpha ·  · ALPHA"));
     list.offerDelete(QStringLiteral("id-unknown")); // not in the fleet: nothing changes

@@ -167,7 +167,9 @@ Item {
             minWidths: [200, 170, 120, 150, 150, 170, 150, 130]
             model: list.rows
             loading: root.fleet ? root.fleet.loading : false
-            emptyText: "No employees match the current filter"
+            // With nothing loaded, the failed load says why.
+            emptyText: root.fleet && root.fleet.count === 0 && root.fleet.loadErrorMessage.length > 0
+                       ? root.fleet.loadErrorMessage : "No employees match the current filter"
             delegate: EmployeeRow {
                 id: employeeRow
                 width: table.listView.width

@@ -111,7 +111,9 @@ Item {
                         root.superAdmin ? 240 : 176]
             model: list.rows
             loading: root.fleet ? root.fleet.loading : false
-            emptyText: "No VMs match the current filter"
+            // With nothing loaded, the failed load says why.
+            emptyText: root.fleet && root.fleet.count === 0 && root.fleet.loadErrorMessage.length > 0
+                       ? root.fleet.loadErrorMessage : "No VMs match the current filter"
             delegate: VmsRow {
                 id: vmRow
                 width: table.listView.width

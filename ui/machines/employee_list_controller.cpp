@@ -22,15 +22,17 @@ void EmployeeListController::setFleet(FleetModel *fleet)
     m_fleet = fleet;
     m_rows->setFleet(fleet);
     if (fleet) {
-        // Figures follow loads and status pushes.
-        connect(fleet, &QAbstractItemModel::modelReset, this,
-                &EmployeeListController::fleetFiguresChanged);
+        connect(fleet, &QAbstractItemModel::modelReset, this, [this] {
+            updateDepartments();
+            updateFigures();
+        });
         connect(fleet, &QAbstractItemModel::dataChanged, this,
-                &EmployeeListController::fleetFiguresChanged);
+                &EmployeeListController::updateFigures);
         connect(fleet, &FleetModel::countChanged, this, &EmployeeListController::countsChanged);
     }
+    updateDepartments();
+    updateFigures();
     emit fleetChanged();
-    emit fleetFiguresChanged();
     emit countsChanged();
 }
 
@@ -50,7 +52,7 @@ void EmployeeListController::setBreakSummary(const QVariantMap &summary)
         return;
     m_breakSummary = summary;
     emit breakSummaryChanged();
-    emit fleetFiguresChanged();
+    updateFigures();
 }
 
 void EmployeeListController::setDepartment(const QString &department)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live/fleet_model.h"
+#include "machines/machine_list_rules.h"
 #include "machines/machine_rows_model.h"
 
 #include <QObject>
@@ -26,7 +27,7 @@ class EmployeeListController : public QObject
     Q_PROPERTY(QString department READ department WRITE setDepartment NOTIFY departmentChanged)
     Q_PROPERTY(MachineRowsModel *rows READ rows CONSTANT)
     // "All" and the fleet's departments, sorted.
-    Q_PROPERTY(QStringList departmentChips READ departmentChips NOTIFY fleetFiguresChanged)
+    Q_PROPERTY(QStringList departmentChips READ departmentChips NOTIFY departmentChipsChanged)
     // {workstations, online, onBreak, offline, departments}
     Q_PROPERTY(QVariantMap figures READ figures NOTIFY fleetFiguresChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY fleetFiguresChanged)
@@ -62,12 +63,19 @@ signals:
     void breakSummaryChanged();
     void departmentChanged();
     void fleetFiguresChanged();
+    void departmentChipsChanged();
     void countsChanged();
 
 private:
+    // Figures follow loads, status pushes and the break summary; the departments only loads.
+    void updateFigures();
+    void updateDepartments();
+
     QPointer<FleetModel> m_fleet;
     MachineRowsModel *m_rows;
     QString m_searchText;
     QVariantMap m_breakSummary;
     QString m_department = QStringLiteral("All");
+    machines::EmployeeFigures m_figures;
+    QStringList m_departmentChips{QStringLiteral("All")};
 };

@@ -38,8 +38,15 @@ void MachineListController::setFleet(FleetModel *fleet)
         disconnect(m_fleet, nullptr, this, nullptr);
     m_fleet = fleet;
     m_rows->setFleet(fleet);
-    if (fleet)
+    if (fleet) {
         connect(fleet, &FleetModel::countChanged, this, &MachineListController::countsChanged);
+        // A machine removed elsewhere (another administrator deleted it) takes its drawer
+        // with it when the fleet next loads.
+        connect(fleet, &QAbstractItemModel::modelReset, this, [this] {
+            if (!m_detailVmId.isEmpty() && m_fleet && m_fleet->indexOfId(m_detailVmId) < 0)
+                setDetailVmId({});
+        });
+    }
     emit fleetChanged();
     emit countsChanged();
 }

@@ -35,7 +35,8 @@ class MachineListController : public QObject
     Q_PROPERTY(QString footerText READ footerText NOTIFY countsChanged)
     // [{value, text, tone}]: "All VMs" and the seven statuses.
     Q_PROPERTY(QVariantList statusChips READ statusChips CONSTANT)
-    // The id (fleet entry `id`) whose detail drawer is open; empty when none is.
+    // The id (fleet entry `id`) whose detail drawer is open; empty when none is. It clears
+    // itself when a load of the fleet no longer has that machine.
     Q_PROPERTY(QString detailVmId READ detailVmId WRITE setDetailVmId NOTIFY detailVmIdChanged)
     // The entry offered for deletion (a fleet entry map; empty when none), and the dialog's
     // subject line for it.

@@ -251,6 +251,8 @@ QCoro::Task<bool> RegistrationController::submitNow()
     registration.agentVersion = m_agent.trimmed();
     Services *s = services();
     ApiClient *api = s ? s->api() : nullptr;
+    // The new machine joins the list even when the page went while the call ran.
+    const QPointer<FleetModel> fleet = m_fleet;
     setRequestError({});
     setBusy(true);
     QString failure;
@@ -260,8 +262,11 @@ QCoro::Task<bool> RegistrationController::submitNow()
         failure = error.message().isEmpty() ? registerFallback : error.message();
     }
     // The wizard cannot close while busy, so only the controller's end drops the answer.
-    if (!self || !guard)
+    if (!self || !guard) {
+        if (failure.isEmpty() && fleet)
+            fleet->reload();
         co_return false;
+    }
     setBusy(false);
     if (!failure.isEmpty()) {
         setRequestError(failure);
