@@ -65,26 +65,40 @@ void EmployeeListController::setDepartment(const QString &department)
     emit departmentChanged();
 }
 
-QStringList EmployeeListController::departmentChips() const
+void EmployeeListController::updateFigures()
+{
+    const machines::EmployeeFigures figures = machines::employeeFigures(
+        m_fleet ? m_fleet->entries() : QList<FleetEntry>{}, m_breakSummary);
+    if (figures == m_figures)
+        return;
+    m_figures = figures;
+    emit fleetFiguresChanged();
+}
+
+void EmployeeListController::updateDepartments()
 {
     QStringList chips{QStringLiteral("All")};
     if (m_fleet)
         chips << machines::departmentsOf(m_fleet->entries());
-    return chips;
+    if (chips == m_departmentChips)
+        return;
+    m_departmentChips = chips;
+    emit departmentChipsChanged();
+}
+
+QStringList EmployeeListController::departmentChips() const
+{
+    return m_departmentChips;
 }
 
 QVariantMap EmployeeListController::figures() const
 {
-    return machines::employeeFigures(m_fleet ? m_fleet->entries() : QList<FleetEntry>{},
-                                     m_breakSummary)
-        .toVariantMap();
+    return m_figures.toVariantMap();
 }
 
 QString EmployeeListController::subtitle() const
 {
-    const machines::EmployeeFigures f =
-        machines::employeeFigures(m_fleet ? m_fleet->entries() : QList<FleetEntry>{}, {});
-    return machines::employeeSubtitle(f.workstations, f.online);
+    return machines::employeeSubtitle(m_figures.workstations, m_figures.online);
 }
 
 QString EmployeeListController::resultText() const
