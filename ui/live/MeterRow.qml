@@ -14,6 +14,8 @@ RowLayout {
     spacing: 8
 
     Label {
+        // Without a label (a list's gauge column under its heading) the bar starts at once.
+        visible: root.label.length > 0
         Layout.preferredWidth: 34
         text: root.label
         color: Theme.textSubtle

@@ -2,11 +2,16 @@
 
 #include "shell/shell_registry.h"
 
+#include <QUrl>
+
 namespace machines {
 
 void install(ShellRegistry &registry)
 {
-    (void)registry; // the pages follow
+    registry.setPageSource(QStringLiteral("vms"),
+                           QUrl(QStringLiteral("qrc:/VeltraTeam/Machines/VmsPage.qml")));
+    registry.setPageSource(QStringLiteral("employees"),
+                           QUrl(QStringLiteral("qrc:/VeltraTeam/Machines/EmployeesPage.qml")));
 }
 
 } // namespace machines
