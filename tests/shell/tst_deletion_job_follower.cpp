@@ -73,16 +73,21 @@ void TestDeletionJobFollower::reportsTheFinishedJobOnce()
     QFETCH(QByteArray, finalStatus);
     Fixture fx;
     fx.server.script(jobPath, {job("Running", 0, 0), job("Running", 150, 400, 1536),
-                               job(finalStatus.constData(), 400, 400, 4096)});
+                               job(finalStatus.constData(), 400, 400, 1536)});
     QSignalSpy finished(fx.follower.get(), &DeletionJobFollower::finished);
 
     // Before the first answer.
     QCOMPARE(fx.follower->detailText(), QStringLiteral("· … · queued"));
     QCOMPARE(fx.follower->percent(), 0);
+    // At once, not after the first interval.
+    fx.follower->setInterval(60000);
     fx.follower->setJobId(QStringLiteral("job-7"));
     QVERIFY(fx.follower->following());
-    // At once, not after the first interval.
-    QTRY_COMPARE_WITH_TIMEOUT(fx.server.requestCount(jobPath), 1, 2000);
+    QTRY_VERIFY(fx.follower->answered());
+    QCOMPARE(fx.server.requestCount(jobPath), 1);
+    QCOMPARE(fx.follower->detailText(), QStringLiteral("· all recordings for Dana · 0 of 0"));
+    QCOMPARE(fx.follower->percent(), 0);
+    fx.follower->setInterval(30);
 
     QTRY_COMPARE(finished.count(), 1);
     const QVariantMap ended = finished.first().first().toMap();
@@ -91,7 +96,7 @@ void TestDeletionJobFollower::reportsTheFinishedJobOnce()
     QVERIFY(!fx.follower->following());
     QCOMPARE(fx.follower->percent(), 100);
     QCOMPARE(fx.follower->detailText(),
-             QStringLiteral("· all recordings for Dana · 400 of 400 · 4 KB freed"));
+             QStringLiteral("· all recordings for Dana · 400 of 400 · 1.5 KB freed"));
 
     // Nothing more is read or reported.
     const int reads = fx.server.requestCount(jobPath);

@@ -123,6 +123,8 @@ FocusScope {
         id: popup
         objectName: "datePopup"
         y: field.input.y + field.input.height + 4
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         padding: 12
         focus: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent

@@ -50,7 +50,6 @@ Item {
             objectName: "pagePrevious"
             compact: true
             tone: "quiet"
-            iconName: "chevron_left"
             text: "Previous"
             enabled: root.page > 1 && !root.busy
             onClicked: root.choose(root.page - 1)
