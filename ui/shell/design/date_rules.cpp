@@ -113,8 +113,7 @@ QString DateRules::longText(const QString &iso)
 QString DateRules::readDay(const QString &text, const QString &minimumIso,
                            const QString &maximumIso)
 {
-    return isoText(
-        date_rules::read(text, isoDay(minimumIso), isoDay(maximumIso), QLocale()).date);
+    return isoText(date_rules::read(text, isoDay(minimumIso), isoDay(maximumIso), QLocale()).date);
 }
 
 QString DateRules::readError(const QString &text, const QString &minimumIso,
