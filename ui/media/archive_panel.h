@@ -2,6 +2,7 @@
 
 #include "core/poll_guard.h"
 #include "media/media_archive_types.h"
+#include "shell/design/format_bytes.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -17,10 +18,6 @@
 
 class DesktopBridge;
 class MediaArchiveSync;
-
-// "1.5 KB", "10 KB", "0 B": divide by 1024 while at least 1024 and a larger unit remains;
-// whole numbers from 10 up (and for bytes), else one decimal.
-QString formatBytes(std::optional<double> bytes);
 
 // The texts and colour of the "Save to this computer" panel, from the engine's state.
 namespace archive_panel {

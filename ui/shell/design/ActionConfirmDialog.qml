@@ -31,6 +31,10 @@ import VeltraTeam.Design
 //           function onDeleteFailed(message) { dialog.fail(message) }
 //       }
 //
+// Deletions add (see DeletionConfirmDialog): `facts`, label/value pairs listed in the tinted
+// box, with the text under the box; `typedConfirmation`, a text the user must type before the
+// confirmation button is enabled (the input takes the focus); `confirmIconName`.
+//
 // `done()` follows success; the caller closes the dialog. Failure shows the message, or
 // `fallbackErrorText` ("Action failed.") when there is none, and enables the buttons again.
 // Opening clears any earlier error; answers of an earlier run are ignored.
@@ -48,6 +52,24 @@ DialogFrame {
     property var action: null
     property bool busy: false
     property string errorText
+    // [{label, value}, …]: listed in the tinted box; the text then stands under the box.
+    property var facts: []
+    // When set, "Type {text} to confirm" and an input; confirming needs the trimmed input to
+    // equal it exactly.
+    property string typedConfirmation
+    property string confirmIconName
+
+    readonly property bool _hasFacts: facts && facts.length > 0
+    // The facts as a flat list of grid cells: label, value, label, value…
+    readonly property var _factCells: {
+        const cells = []
+        for (let i = 0; _hasFacts && i < facts.length; ++i)
+            cells.push(String(facts[i].label), String(facts[i].value))
+        return cells
+    }
+    readonly property bool _typing: typedConfirmation.length > 0
+    readonly property bool canConfirm: !_typing
+                                       || ListPage.confirmationMatches(typedInput.text, typedConfirmation)
 
     property int _run: 0
     readonly property ToneColors _tone: Theme.tone(tone === "danger" ? "danger" : "primary")
@@ -58,7 +80,7 @@ DialogFrame {
     signal done()
 
     function confirm() {
-        if (busy)
+        if (busy || !canConfirm)
             return
         busy = true
         errorText = ""
@@ -122,8 +144,14 @@ DialogFrame {
         ++_run
         busy = false
         errorText = ""
+        typedInput.text = ""
     }
-    onOpened: (tone === "danger" ? cancelButton : confirmButton).forceActiveFocus(Qt.PopupFocusReason)
+    onOpened: {
+        if (_typing)
+            typedInput.forceActiveFocus(Qt.PopupFocusReason)
+        else
+            (tone === "danger" ? cancelButton : confirmButton).forceActiveFocus(Qt.PopupFocusReason)
+    }
 
     contentItem: ColumnLayout {
         spacing: 16
@@ -171,7 +199,79 @@ DialogFrame {
 
         Rectangle {
             Layout.fillWidth: true
-            visible: root.subject.length > 0 || root.text.length > 0
+            visible: root._hasFacts
+            implicitHeight: factGrid.implicitHeight + 24
+            radius: Theme.radiusMd
+            color: root._tone.soft
+            border.width: 1
+            border.color: root._tone.border
+
+            GridLayout {
+                id: factGrid
+                objectName: "dialogFacts"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                columns: 2
+                columnSpacing: 16
+                rowSpacing: 6
+
+                Repeater {
+                    model: root._factCells
+                    delegate: Label {
+                        required property var modelData
+                        required property int index
+                        Layout.fillWidth: index % 2 === 1
+                        text: String(modelData)
+                        wrapMode: index % 2 === 1 ? Text.Wrap : Text.NoWrap
+                        elide: Text.ElideNone
+                        color: index % 2 === 0 ? Theme.textMuted : Theme.text
+                        font.weight: index % 2 === 0 ? Font.Normal : Font.Medium
+                    }
+                }
+            }
+        }
+
+        Label {
+            objectName: "dialogBody"
+            Layout.fillWidth: true
+            visible: root._hasFacts && root.text.length > 0
+            text: root.text
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+            color: Theme.textMuted
+            lineHeight: 1.15
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: root._typing
+            spacing: 6
+
+            Label {
+                objectName: "dialogTypePrompt"
+                Layout.fillWidth: true
+                text: "Type " + root.typedConfirmation + " to confirm"
+                wrapMode: Text.Wrap
+                elide: Text.ElideNone
+                font.weight: Font.Medium
+            }
+            TextField {
+                id: typedInput
+                objectName: "dialogTypedInput"
+                Layout.fillWidth: true
+                accessibleName: "Type " + root.typedConfirmation + " to confirm"
+                enabled: !root.busy
+                inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
+                onAccepted: root.confirm()
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            visible: root.subject.length > 0 || (!root._hasFacts && root.text.length > 0)
             implicitHeight: box.implicitHeight + 24
             radius: Theme.radiusMd
             color: root._tone.soft
@@ -199,7 +299,7 @@ DialogFrame {
                 Label {
                     objectName: "dialogText"
                     Layout.fillWidth: true
-                    visible: root.text.length > 0
+                    visible: !root._hasFacts && root.text.length > 0
                     text: root.text
                     wrapMode: Text.Wrap
                     elide: Text.ElideNone
@@ -252,8 +352,10 @@ DialogFrame {
                 objectName: "dialogConfirm"
                 tone: root.tone === "danger" ? "danger" : "primary"
                 text: root.confirmText
+                iconName: root.confirmIconName
                 busyText: root.busyText
                 busy: root.busy
+                enabled: root.canConfirm
                 onClicked: root.confirm()
             }
         }

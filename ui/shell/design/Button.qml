@@ -82,6 +82,7 @@ T.Button {
                 color: root._foreground
             }
             Label {
+                objectName: "buttonLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: text.length > 0
                 text: root.busy ? root.busyText : root.text

@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic as Basic
 import VeltraTeam.Design
 
 // A check box in the console's colours: a rounded box that fills with the primary tone and a
-// tick when checked, its label in muted text. Space toggles it; focus shows a ring.
+// tick when checked (a dash when partly checked), its label in muted text. Space toggles it; focus shows a ring.
 Basic.CheckBox {
     id: box
     padding: 0
@@ -15,12 +15,13 @@ Basic.CheckBox {
         width: 18
         height: 18
         radius: 5
-        color: box.checked ? Theme.primary.solid : Theme.panel
-        border.color: box.checked ? Theme.primary.solid : Theme.borderStrong
+        color: box.checkState !== Qt.Unchecked ? Theme.primary.solid : Theme.panel
+        border.color: box.checkState !== Qt.Unchecked ? Theme.primary.solid : Theme.borderStrong
         Icon {
             anchors.centerIn: parent
-            visible: box.checked
-            name: "check"
+            visible: box.checkState !== Qt.Unchecked
+            // A dash for a box that stands for several, some of them checked.
+            name: box.checkState === Qt.PartiallyChecked ? "remove" : "check"
             size: 14
             color: Theme.primary.onSolid
         }

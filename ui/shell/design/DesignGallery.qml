@@ -701,6 +701,93 @@ Flickable {
                 }
             }
         }
+
+        SectionCard {
+            Layout.fillWidth: true
+            title: "List pages"
+            subtitle: "Page navigator, select-all box, selection bar, background deletion, date range and the deletion confirmation"
+            iconName: "view_list"
+
+            PageNavigator {
+                id: galleryPages
+                Layout.fillWidth: true
+                page: 10
+                total: 1987
+                noun: "recordings"
+                onPageChosen: p => page = p
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 16
+
+                SelectAllCheckBox {
+                    id: gallerySelectAll
+                    property var chosen: ["r2"]
+                    label: "Select all recordings on this page"
+                    text: "Select all on this page"
+                    selected: chosen
+                    pageIds: ["r1", "r2", "r3"]
+                    onSelectionChosen: ids => chosen = ids
+                }
+                DateRange {
+                    id: galleryRange
+                    Component.onCompleted: { setFrom("2025-03-03"); setTo("2025-03-14") }
+                }
+                DateField {
+                    label: "From"
+                    date: galleryRange.from
+                    maximumDate: galleryRange.to
+                    onPicked: iso => galleryRange.setFrom(iso)
+                }
+                DateField {
+                    label: "To"
+                    date: galleryRange.to
+                    minimumDate: galleryRange.from
+                    onPicked: iso => galleryRange.setTo(iso)
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                DeleteOutlineButton {
+                    text: "Delete all for employee"
+                    onClicked: bulkDelete.open()
+                }
+            }
+
+            DeletionProgress {
+                Layout.fillWidth: true
+                detailText: "· all recordings for Alex Morgan · 1,240 of 3,400 · 18.6 GB freed"
+                percent: 36
+            }
+
+            SelectionBar {
+                Layout.fillWidth: true
+                count: gallerySelectAll.chosen.length
+                noun: "recording"
+                bytes: 1536 * 1024 * 1024 * gallerySelectAll.chosen.length
+                onCleared: gallerySelectAll.chosen = []
+                onDeleteRequested: bulkDelete.open()
+            }
+
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: root.previewDialogs ? 520 : 0
+                visible: root.previewDialogs
+
+                Item {
+                    id: previewD
+                    width: parent.width / 2
+                    height: parent.height
+                }
+                Item {
+                    id: previewE
+                    x: parent.width / 2
+                    width: parent.width / 2
+                    height: parent.height
+                }
+            }
+        }
     }
 
     Component {
@@ -816,5 +903,43 @@ Flickable {
         text: "Permanently removes this machine and its monitoring data."
         confirmText: "Yes, delete permanently"
         onOpened: fail("")
+    }
+
+    DeletionConfirmDialog {
+        id: bulkDelete
+        title: "Delete all recordings for Alex Morgan"
+        facts: [{ label: "Recordings", value: "240" }, { label: "Employee", value: "Alex Morgan" },
+                { label: "Storage freed", value: "18.6 GB" }]
+        text: "All 240 recordings and their video files are permanently deleted. This cannot be undone. Recordings uploaded after you opened this dialog are not included." + ListPage.backgroundSentence(240)
+        confirmText: "Delete 240 " + ListPage.countedNoun(240, "recording")
+        typedConfirmation: ListPage.confirmationText(240)
+        action: () => new Promise(resolve => later.start(resolve))
+        onDeleted: close()
+    }
+    DeletionConfirmDialog {
+        parent: previewD
+        visible: root.previewDialogs
+        modal: false
+        dim: false
+        closePolicy: T.Popup.NoAutoClose
+        title: "Delete recording"
+        facts: [{ label: "Recording", value: "3/4/2025, 9:41 AM" }, { label: "Employee", value: "Alex Morgan" },
+                { label: "Length", value: "5m 0s" }, { label: "Storage freed", value: "48 MB" }]
+        text: "The recording and its video file are permanently deleted. This cannot be undone, and the deletion is recorded in the audit log."
+        confirmText: "Delete recording"
+    }
+    DeletionConfirmDialog {
+        parent: previewE
+        visible: root.previewDialogs
+        modal: false
+        dim: false
+        closePolicy: T.Popup.NoAutoClose
+        title: "Delete 30 selected recordings"
+        facts: [{ label: "Recordings", value: "30" }, { label: "Employee", value: "Alex Morgan" },
+                { label: "Storage freed", value: "1.4 GB" }]
+        text: "All 30 recordings and their video files are permanently deleted. This cannot be undone. Recordings uploaded after you opened this dialog are not included."
+        confirmText: "Delete 30 recordings"
+        typedConfirmation: "30"
+        onOpened: fail("The selection changed. Review it and confirm again.")
     }
 }
