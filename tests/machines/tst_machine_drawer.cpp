@@ -58,11 +58,6 @@ FleetEntry other()
     return e;
 }
 
-QByteArray json(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 } // namespace
 
 class TestMachineDrawer : public QObject
@@ -134,14 +129,17 @@ void TestMachineDrawer::cleanup()
 bool TestMachineDrawer::loadDrawer(ViewHarness &view, const QString &role)
 {
     Services::attach(&view.engine(), m_services.get());
-    const bool loaded = view.load(ViewHarness::moduleUrl("VeltraTeam.Machines/MachineDrawer"),
-                                  {{"vmId", vmId},
-                                   {"role", role},
-                                   {"fleet", QVariant::fromValue<QObject *>(m_fleet.get())}},
-                                  {1100, 900});
-    if (!loaded)
+    const bool loaded = view.load(
+        ViewHarness::moduleUrl("VeltraTeam.Machines/MachineDrawer"),
+        {{"vmId", vmId}, {"role", role}, {"fleet", QVariant::fromValue<QObject *>(m_fleet.get())}},
+        {1100, 2000});
+    if (!loaded) {
         qWarning("%s", qPrintable(view.errors()));
-    return loaded;
+        return false;
+    }
+    // Clicks land where the drawer has come to rest.
+    QQuickItem *panel = view.find("machineDrawer");
+    return QTest::qWaitFor([&] { return qFuzzyCompare(panel->x() + 1, 1100 - 480 + 1); });
 }
 
 MachineDetailController *TestMachineDrawer::controllerOf(ViewHarness &view) const
@@ -161,14 +159,14 @@ void TestMachineDrawer::followsReloadsAndPushesKeepingTheToken()
     view.click("generateTokenButton");
     QTRY_VERIFY(view.shown("tokenBox"));
     QVERIFY(!view.shown("enrolledNote"));
-    QVERIFY(view.text("tokenHeading").startsWith(
-        QStringLiteral("Enrollment token generated — expires ")));
+    QVERIFY(view.text("tokenHeading")
+                .startsWith(QStringLiteral("Enrollment token generated — expires ")));
     QVERIFY(view.visibleTexts().contains(QStringLiteral("enr_7Hq2xK")));
     QVERIFY(view.visibleTexts().contains(m_api->baseAddress()));
 
     // A reload that renames the machine and a push that changes its status.
-    m_fleet->setEntries({workstation(QStringLiteral("offline"), QStringLiteral("NW-ENG-07B")),
-                         other()});
+    m_fleet->setEntries(
+        {workstation(QStringLiteral("offline"), QStringLiteral("NW-ENG-07B")), other()});
     QCOMPARE(view.text("drawerMachineName"), QStringLiteral("NW-ENG-07B"));
     QVERIFY(view.visibleTexts().contains(QStringLiteral("Offline")));
     QVERIFY(m_fleet->applyStatusChange({{"id", vmId}, {"status", "Online"}}));
@@ -344,8 +342,9 @@ void TestMachineDrawer::disconnectShowsOfflineUntilClosed()
     QVERIFY(view.shown("presenceBlock"));
     QVERIFY(view.find("disconnectButton")->isEnabled());
     view.click("disconnectButton");
-    QTRY_VERIFY(!view.find("disconnectButton")->isEnabled());
-    QVERIFY(view.visibleTexts().contains(QStringLiteral("Offline")));
+    QTRY_VERIFY(view.visibleTexts().contains(QStringLiteral("Offline")));
+    QVERIFY(!view.visibleTexts().contains(QStringLiteral("Disconnecting…")));
+    QVERIFY(!view.find("disconnectButton")->isEnabled());
     QVERIFY(!view.shown("presenceBlock"));
     // The status push still says online: the drawer keeps showing what it did.
     QVERIFY(m_fleet->applyStatusChange({{"id", vmId}, {"status", "Online"}}));
@@ -358,8 +357,9 @@ void TestMachineDrawer::disconnectShowsOfflineUntilClosed()
 
 void TestMachineDrawer::deleteFromTheDangerZone()
 {
-    m_server->script(vmPath, {CannedResponse::json(409, R"({"message":"An employee account is attached."})"),
-                              CannedResponse{204, {}, {}}});
+    m_server->script(
+        vmPath, {CannedResponse::json(409, R"({"message":"An employee account is attached."})"),
+                 CannedResponse{204, {}, {}}});
     ViewHarness view;
     QVERIFY(loadDrawer(view, "SuperAdministrator"));
     QSignalSpy deleted(view.rootObject(), SIGNAL(deleted()));

@@ -31,13 +31,20 @@ void TestMachineDrawerRules::certificateBadge_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tone");
     QTest::addColumn<bool>("canRevoke");
-    QTest::newRow("active") << "Active" << 30 << "Active" << "success" << true;
-    QTest::newRow("active, expiry passed") << "Active" << -1 << "Expired" << "danger" << false;
-    QTest::newRow("expired") << "Expired" << -10 << "Expired" << "danger" << false;
-    QTest::newRow("revoked") << "Revoked" << 30 << "Revoked" << "danger" << false;
-    QTest::newRow("revoked, expiry passed") << "Revoked" << -5 << "Expired" << "danger" << false;
-    QTest::newRow("unknown status") << "Suspended" << 30 << "Revoked" << "danger" << false;
-    QTest::newRow("active without expiry") << "Active" << 0 << "Active" << "success" << true;
+    QTest::newRow("active") << "Active" << 30 << "Active"
+                            << "success" << true;
+    QTest::newRow("active, expiry passed") << "Active" << -1 << "Expired"
+                                           << "danger" << false;
+    QTest::newRow("expired") << "Expired" << -10 << "Expired"
+                             << "danger" << false;
+    QTest::newRow("revoked") << "Revoked" << 30 << "Revoked"
+                             << "danger" << false;
+    QTest::newRow("revoked, expiry passed") << "Revoked" << -5 << "Expired"
+                                            << "danger" << false;
+    QTest::newRow("unknown status") << "Suspended" << 30 << "Revoked"
+                                    << "danger" << false;
+    QTest::newRow("active without expiry") << "Active" << 0 << "Active"
+                                           << "success" << true;
 }
 
 void TestMachineDrawerRules::certificateBadge()
@@ -90,11 +97,21 @@ void TestMachineDrawerRules::pfxName_data()
     QTest::addColumn<QString>("vmCode");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("code") << "VM-0136" << "9d2c" << "VM-0136-agent-cert.pfx";
-    QTest::newRow("separators and dots") << "../../VM:7" << "9d2c" << ".._.._VM_7-agent-cert.pfx";
-    QTest::newRow("device name: the id") << "CON" << "9d2c" << "9d2c-agent-cert.pfx";
-    QTest::newRow("no code: the id") << "" << "9d2c" << "9d2c-agent-cert.pfx";
-    QTest::newRow("nothing usable") << " . " << "" << "agent-agent-cert.pfx";
+    QTest::newRow("code") << "VM-0136"
+                          << "9d2c"
+                          << "VM-0136-agent-cert.pfx";
+    QTest::newRow("separators and dots") << "../../VM:7"
+                                         << "9d2c"
+                                         << ".._.._VM_7-agent-cert.pfx";
+    QTest::newRow("device name: the id") << "CON"
+                                         << "9d2c"
+                                         << "9d2c-agent-cert.pfx";
+    QTest::newRow("no code: the id") << ""
+                                     << "9d2c"
+                                     << "9d2c-agent-cert.pfx";
+    QTest::newRow("nothing usable") << " . "
+                                    << ""
+                                    << "agent-agent-cert.pfx";
 }
 
 void TestMachineDrawerRules::pfxName()

@@ -46,7 +46,7 @@ void TestMachineDrawerSim::issueSaveOpenRevoke()
     Services services(&api);
     FleetModel fleet(&api);
     testsupport::waitFor(fleet.load());
-    QVERIFY(fleet.count() > 0);
+    QVERIFY(fleet.rowCount() > 0);
     const FleetEntry entry = fleet.entries().first();
 
     MachineDetailController controller;
@@ -102,7 +102,8 @@ void TestMachineDrawerSim::issueSaveOpenRevoke()
     for (const QVariant &item : controller.certificates()) {
         const QVariantMap map = item.toMap();
         if (map.value("id").toString() == newId)
-            revoked = map.value("badge").toString() == u"Revoked" && !map.value("canRevoke").toBool();
+            revoked =
+                map.value("badge").toString() == u"Revoked" && !map.value("canRevoke").toBool();
     }
     QVERIFY(revoked);
 

@@ -38,6 +38,22 @@ QByteArray pngOf(QSize size, QColor colour)
     return bytes;
 }
 
+// Pictures of the service: one that loads, one that is not a picture, one the service does not
+// have, and one on another host.
+const QByteArray picturesQml =
+    "import QtQuick\n"
+    "Item {\n"
+    "  width: 300; height: 200\n"
+    "  Image { objectName: 'good'; source: 'image://service/api/pictures/1';"
+    "          sourceSize.width: 120; asynchronous: true }\n"
+    "  Image { objectName: 'broken'; source: 'image://service/api/pictures/broken';"
+    "          asynchronous: true }\n"
+    "  Image { objectName: 'gone'; source: 'image://service/api/pictures/gone';"
+    "          asynchronous: true }\n"
+    "  Image { objectName: 'elsewhere'; source: 'image://service//other.example/x.png';"
+    "          asynchronous: true }\n"
+    "}\n";
+
 } // namespace
 
 class TestNativeFacilities : public QObject
@@ -67,12 +83,17 @@ void TestNativeFacilities::safeFileName_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "VM-0136" << "VM-0136";
-    QTest::newRow("separators") << "../etc/passwd" << ".._etc_passwd";
-    QTest::newRow("backslashes and drive") << "C:\\Windows\\x" << "C__Windows_x";
-    QTest::newRow("two dots alone") << ".." << "Unknown";
+    QTest::newRow("plain") << "VM-0136"
+                           << "VM-0136";
+    QTest::newRow("separators") << "../etc/passwd"
+                                << ".._etc_passwd";
+    QTest::newRow("backslashes and drive") << "C:\\Windows\\x"
+                                           << "C__Windows_x";
+    QTest::newRow("two dots alone") << ".."
+                                    << "Unknown";
     QTest::newRow("control characters") << QStringLiteral("a\nb\u0085c") << "a_b_c";
-    QTest::newRow("trailing dots and spaces") << "name . ." << "name";
+    QTest::newRow("trailing dots and spaces") << "name . ."
+                                              << "name";
 }
 
 void TestNativeFacilities::safeFileName()
@@ -200,7 +221,7 @@ void TestNativeFacilities::providerFetchesThroughTheClient()
     FakeHttpServer server;
     QVERIFY(server.listen());
     CannedResponse picture;
-    picture.headers.append({"Content-Type", "image/png"});
+    picture.withHeader("Content-Type", "image/png");
     picture.body = pngOf({300, 150}, Qt::red);
     server.setResponse("/api/pictures/1", picture);
     server.setResponse("/api/pictures/broken", CannedResponse{200, {}, "not a picture"});
@@ -212,18 +233,9 @@ void TestNativeFacilities::providerFetchesThroughTheClient()
 
     ViewHarness view;
     Services::attach(&view.engine(), &services);
-    QVERIFY2(view.loadData(R"(
-        import QtQuick
-        Item {
-            width: 300; height: 200
-            Image { objectName: "good"; source: "image://service/api/pictures/1"; sourceSize.width: 120; asynchronous: true }
-            Image { objectName: "broken"; source: "image://service/api/pictures/broken"; asynchronous: true }
-            Image { objectName: "gone"; source: "image://service/api/pictures/gone"; asynchronous: true }
-            Image { objectName: "elsewhere"; source: "image://service//other.example/x.png"; asynchronous: true }
-        }
-    )",
-                           QUrl(QStringLiteral("qrc:/test/Pictures.qml")), {}, {300, 200}),
-             qPrintable(view.errors()));
+    QVERIFY2(
+        view.loadData(picturesQml, QUrl(QStringLiteral("qrc:/test/Pictures.qml")), {}, {300, 200}),
+        qPrintable(view.errors()));
 
     QQuickItem *good = view.find("good");
     QTRY_COMPARE(good->property("status").toInt(), 1); // Image.Ready

@@ -65,7 +65,8 @@ QCoro::Task<> fetchAndDecode(QPointer<ServiceImageResponse> response, QPointer<S
     try {
         RequestOptions options;
         options.answerLimit = ServiceImageProvider::maxBytes;
-        const ApiResponse answer = co_await api->apiFetch(path, std::move(options));
+        QCoro::Task<ApiResponse> request = api->apiFetch(path, std::move(options));
+        const ApiResponse answer = co_await std::move(request);
         if (answer.ok())
             bytes = answer.body;
         else
@@ -115,9 +116,8 @@ QQuickImageResponse *ServiceImageProvider::requestImageResponse(const QString &i
         response,
         [guarded, services, path, requestedSize] {
             if (guarded)
-                tasks::start(guarded.data(),
-                             fetchAndDecode(guarded, services, path, requestedSize), lcCore(),
-                             "fetch a picture of the service");
+                tasks::start(guarded.data(), fetchAndDecode(guarded, services, path, requestedSize),
+                             lcCore(), "fetch a picture of the service");
         },
         Qt::QueuedConnection);
     return response;
@@ -137,13 +137,13 @@ QImage ServiceImageProvider::decode(const QByteArray &bytes, const QSize &reques
         if (requestedSize.width() > 0 && requestedSize.height() > 0) {
             wanted = full.scaled(requestedSize, Qt::KeepAspectRatio);
         } else if (requestedSize.width() > 0) {
-            wanted = QSize(requestedSize.width(),
-                           qMax(1, qRound(double(full.height()) * requestedSize.width() /
-                                          full.width())));
+            wanted = QSize(
+                requestedSize.width(),
+                qMax(1, qRound(double(full.height()) * requestedSize.width() / full.width())));
         } else {
-            wanted = QSize(qMax(1, qRound(double(full.width()) * requestedSize.height() /
-                                          full.height())),
-                           requestedSize.height());
+            wanted = QSize(
+                qMax(1, qRound(double(full.width()) * requestedSize.height() / full.height())),
+                requestedSize.height());
         }
         // Never larger than the picture itself.
         if (wanted.width() < full.width() && !wanted.isEmpty())

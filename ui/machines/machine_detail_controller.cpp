@@ -148,13 +148,12 @@ void MachineDetailController::connectFleet()
     m_fleetConnections[1] = connect(model, &QAbstractItemModel::rowsRemoved, this, refresh);
     m_fleetConnections[2] = connect(model, &QAbstractItemModel::rowsInserted, this, refresh);
     m_fleetConnections[3] = connect(model, &QAbstractItemModel::rowsMoved, this, refresh);
-    m_fleetConnections[4] =
-        connect(model, &QAbstractItemModel::dataChanged, this,
-                [this, model](const QModelIndex &from, const QModelIndex &to) {
-                    const int row = model->indexOfId(m_vmId);
-                    if (row >= from.row() && row <= to.row())
-                        refreshEntry();
-                });
+    m_fleetConnections[4] = connect(model, &QAbstractItemModel::dataChanged, this,
+                                    [this, model](const QModelIndex &from, const QModelIndex &to) {
+                                        const int row = model->indexOfId(m_vmId);
+                                        if (row >= from.row() && row <= to.row())
+                                            refreshEntry();
+                                    });
 }
 
 void MachineDetailController::refreshEntry()
@@ -205,8 +204,7 @@ bool MachineDetailController::statusPulses() const
 
 QVariantMap MachineDetailController::headerCpu() const
 {
-    return fleet::loadGauge(m_entry ? m_entry->cpu : std::nullopt, fleet::cpuUpper,
-                            fleet::cpuLower)
+    return fleet::loadGauge(m_entry ? m_entry->cpu : std::nullopt, fleet::cpuUpper, fleet::cpuLower)
         .toVariantMap();
 }
 
@@ -310,6 +308,9 @@ void MachineDetailController::disconnect()
     tasks::start(this, runDisconnect(), lcMachines(), "disconnect the machine");
 }
 
+// Every call below names its task before awaiting it: g++ 12 destroys the temporaries of a
+// co_await expression too early (see FleetModel::load).
+
 QCoro::Task<> MachineDetailController::runDisconnect()
 {
     if (m_disconnecting || status() == u"offline" || !superAdministrator())
@@ -320,7 +321,8 @@ QCoro::Task<> MachineDetailController::runDisconnect()
     emit actionChanged();
     QString error;
     try {
-        co_await machines::disconnectMachine(api(), m_vmId);
+        QCoro::Task<> request = machines::disconnectMachine(api(), m_vmId);
+        co_await std::move(request);
     } catch (const UserError &e) {
         error = textOf(e, disconnectFailure);
     }
@@ -364,7 +366,8 @@ QCoro::Task<> MachineDetailController::runDelete()
     emit actionChanged();
     QString error;
     try {
-        co_await machines::deleteMachine(api(), m_vmId);
+        QCoro::Task<> request = machines::deleteMachine(api(), m_vmId);
+        co_await std::move(request);
     } catch (const UserError &e) {
         error = textOf(e, deleteFailure);
     }
@@ -413,7 +416,9 @@ QCoro::Task<> MachineDetailController::runGenerateToken()
     std::optional<machines::EnrollmentToken> token;
     QString error;
     try {
-        token = co_await machines::generateEnrollmentToken(api(), m_vmId);
+        QCoro::Task<machines::EnrollmentToken> request =
+            machines::generateEnrollmentToken(api(), m_vmId);
+        token = co_await std::move(request);
     } catch (const UserError &e) {
         error = textOf(e, tokenFailure);
     }
@@ -474,7 +479,9 @@ QCoro::Task<> MachineDetailController::runReadPassword()
     std::optional<QString> value;
     QString error;
     try {
-        value = co_await machines::readUninstallPassword(api(), m_vmId);
+        QCoro::Task<std::optional<QString>> request =
+            machines::readUninstallPassword(api(), m_vmId);
+        value = co_await std::move(request);
     } catch (const UserError &e) {
         error = textOf(e, passwordReadFailure);
     }
@@ -524,8 +531,7 @@ void MachineDetailController::clearPassword()
 {
     if (!hasPassword() || m_savingPassword)
         return;
-    tasks::start(this, runSavePassword(std::nullopt), lcMachines(),
-                 "clear the uninstall password");
+    tasks::start(this, runSavePassword(std::nullopt), lcMachines(), "clear the uninstall password");
 }
 
 QCoro::Task<> MachineDetailController::runSavePassword(std::optional<QString> password)
@@ -543,7 +549,8 @@ QCoro::Task<> MachineDetailController::runSavePassword(std::optional<QString> pa
     emit passwordChanged();
     QString error;
     try {
-        co_await machines::setUninstallPassword(api(), m_vmId, password);
+        QCoro::Task<> request = machines::setUninstallPassword(api(), m_vmId, password);
+        co_await std::move(request);
     } catch (const UserError &e) {
         error = textOf(e, passwordSaveFailure);
     }
@@ -580,7 +587,8 @@ QCoro::Task<> MachineDetailController::runReadActivity()
     bool failed = false;
     QString error;
     try {
-        events = co_await machines::recentActivity(api(), m_vmId);
+        QCoro::Task<QList<machines::AuditEvent>> request = machines::recentActivity(api(), m_vmId);
+        events = co_await std::move(request);
     } catch (const UserError &e) {
         failed = true;
         error = e.message();
@@ -600,9 +608,8 @@ QCoro::Task<> MachineDetailController::runReadActivity()
             {QStringLiteral("type"),
              event.eventType.isEmpty() ? QStringLiteral("Event") : event.eventType},
             {QStringLiteral("detail"), detail},
-            {QStringLiteral("time"), event.utcTimestamp.isValid()
-                                         ? fleet::lastSeenText(event.utcTimestamp)
-                                         : QString()},
+            {QStringLiteral("time"),
+             event.utcTimestamp.isValid() ? fleet::lastSeenText(event.utcTimestamp) : QString()},
             {QStringLiteral("failed"), event.result != u"Success"},
         });
     }
@@ -626,7 +633,9 @@ QCoro::Task<> MachineDetailController::runReadCertificates()
     QList<machines::DeviceCertificate> list;
     QString error;
     try {
-        list = co_await machines::listCertificates(api(), m_vmId);
+        QCoro::Task<QList<machines::DeviceCertificate>> request =
+            machines::listCertificates(api(), m_vmId);
+        list = co_await std::move(request);
     } catch (const UserError &e) {
         error = textOf(e, certificatesFailure);
     }
@@ -649,8 +658,7 @@ QCoro::Task<> MachineDetailController::runReadCertificates()
             {QStringLiteral("badge"), badge.text},
             {QStringLiteral("tone"), badge.tone},
             {QStringLiteral("canRevoke"), badge.canRevoke},
-            {QStringLiteral("dates"), QStringLiteral("Issued ") +
-                                          localDate(certificate.issuedUtc) +
+            {QStringLiteral("dates"), QStringLiteral("Issued ") + localDate(certificate.issuedUtc) +
                                           QStringLiteral(" · Expires ") +
                                           localDate(certificate.expiresUtc)},
         });
@@ -674,7 +682,9 @@ QCoro::Task<> MachineDetailController::runIssueCertificate()
     std::optional<machines::IssuedCertificate> issued;
     QString error;
     try {
-        issued = co_await machines::issueCertificate(api(), m_vmId);
+        QCoro::Task<machines::IssuedCertificate> request =
+            machines::issueCertificate(api(), m_vmId);
+        issued = co_await std::move(request);
     } catch (const UserError &e) {
         error = textOf(e, issueFailure);
     }
@@ -690,14 +700,15 @@ QCoro::Task<> MachineDetailController::runIssueCertificate()
     }
     m_certificatesError = error;
     emit certificatesChanged();
-    if (error.isEmpty() && m_currentTab == u"certificates")
-        co_await runReadCertificates();
+    if (error.isEmpty() && m_currentTab == u"certificates") {
+        QCoro::Task<> reading = runReadCertificates();
+        co_await std::move(reading);
+    }
 }
 
 void MachineDetailController::revokeCertificate(const QString &certificateId)
 {
-    tasks::start(this, runRevokeCertificate(certificateId), lcMachines(),
-                 "revoke a certificate");
+    tasks::start(this, runRevokeCertificate(certificateId), lcMachines(), "revoke a certificate");
 }
 
 QCoro::Task<> MachineDetailController::runRevokeCertificate(QString certificateId)
@@ -707,7 +718,8 @@ QCoro::Task<> MachineDetailController::runRevokeCertificate(QString certificateI
     emit certificatesChanged();
     QString error;
     try {
-        co_await machines::revokeCertificate(api(), certificateId);
+        QCoro::Task<> request = machines::revokeCertificate(api(), certificateId);
+        co_await std::move(request);
     } catch (const UserError &e) {
         error = textOf(e, revokeFailure);
     }
@@ -715,8 +727,10 @@ QCoro::Task<> MachineDetailController::runRevokeCertificate(QString certificateI
         co_return;
     m_certificatesError = error;
     emit certificatesChanged();
-    if (error.isEmpty() && m_currentTab == u"certificates")
-        co_await runReadCertificates();
+    if (error.isEmpty() && m_currentTab == u"certificates") {
+        QCoro::Task<> reading = runReadCertificates();
+        co_await std::move(reading);
+    }
 }
 
 void MachineDetailController::savePfx(const QUrl &file)
@@ -726,9 +740,8 @@ void MachineDetailController::savePfx(const QUrl &file)
     const QString path = save_as::localPath(file);
     const QString error = save_as::writeFile(path, m_pfx);
     m_pfxSaveError = error;
-    m_pfxSaveNotice = error.isEmpty()
-                          ? QStringLiteral("Saved to ") + QDir::toNativeSeparators(path)
-                          : QString();
+    m_pfxSaveNotice =
+        error.isEmpty() ? QStringLiteral("Saved to ") + QDir::toNativeSeparators(path) : QString();
     emit certificatesChanged();
 }
 

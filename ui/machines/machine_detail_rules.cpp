@@ -10,8 +10,8 @@ namespace {
 
 // Every tab of the drawer in the order it shows them; a tab shows once its view exists.
 const QStringList tabOrder = {
-    QStringLiteral("overview"), QStringLiteral("policy"),     QStringLiteral("guard"),
-    QStringLiteral("metrics"),  QStringLiteral("activity"),   QStringLiteral("recordings"),
+    QStringLiteral("overview"), QStringLiteral("policy"),       QStringLiteral("guard"),
+    QStringLiteral("metrics"),  QStringLiteral("activity"),     QStringLiteral("recordings"),
     QStringLiteral("report"),   QStringLiteral("certificates"),
 };
 
