@@ -163,6 +163,7 @@ void TestMachineDrawer::followsReloadsAndPushesKeepingTheToken()
                 .startsWith(QStringLiteral("Enrollment token generated — expires ")));
     QVERIFY(view.visibleTexts().contains(QStringLiteral("enr_7Hq2xK")));
     QVERIFY(view.visibleTexts().contains(m_api->baseAddress()));
+    view.snapshot(QStringLiteral("machine-drawer-token"));
 
     // A reload that renames the machine and a push that changes its status.
     m_fleet->setEntries(
@@ -276,6 +277,7 @@ void TestMachineDrawer::passwordBulletsEditAndClear()
     MachineDetailController *controller = controllerOf(view);
     QTRY_VERIFY(view.shown("passwordView"));
     QCOMPARE(view.text("passwordValue"), QString(12, QChar(0x2022)));
+    view.snapshot(QStringLiteral("machine-drawer-password"));
 
     controller->setPasswordRevealed(true);
     QCOMPARE(view.text("passwordValue"), QStringLiteral("abcdefghijklmnopqrst"));
@@ -314,10 +316,13 @@ void TestMachineDrawer::passwordBulletsEditAndClear()
 
 void TestMachineDrawer::brokenCertificateIsAnError()
 {
-    m_server->setHandler(vmPath + "/certificates", [](const RecordedRequest &request) {
-        if (request.method == "POST")
+    int issued = 0;
+    m_server->setHandler(vmPath + "/certificates", [&issued](const RecordedRequest &request) {
+        if (request.method == "POST" && issued++ == 0)
             return CannedResponse::json(200, R"({"pfxBase64":"@@not base64@@",
                                                  "exportPassword":"pw"})");
+        if (request.method == "POST")
+            return CannedResponse::json(200, R"({"pfxBase64":"MIIBAgM=","exportPassword":"pw"})");
         return CannedResponse::json(200, "[]");
     });
     ViewHarness view;
@@ -331,6 +336,19 @@ void TestMachineDrawer::brokenCertificateIsAnError()
         QStringLiteral("The service sent a certificate that cannot be read.")));
     QVERIFY(!view.shown("issuedBlock"));
     QVERIFY(!controller->hasIssued());
+
+    // The next one is good: shown once, until the drawer closes.
+    view.click("issueButton");
+    QTRY_VERIFY(view.shown("issuedBlock"));
+    QVERIFY(!view.shown("certificatesError"));
+    QVERIFY(view.visibleTexts().contains(QStringLiteral("Certificate issued — shown once")));
+    QCOMPARE(controller->pfxFileName(), QStringLiteral("VM-0007-agent-cert.pfx"));
+    view.snapshot(QStringLiteral("machine-drawer-issued"));
+    controller->copyPfxPassword();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("pw"));
+    controller->close();
+    QVERIFY(!controller->hasIssued());
+    QVERIFY(!view.shown("issuedBlock"));
     view.close();
 }
 
@@ -420,7 +438,24 @@ void TestMachineDrawer::tabsAndFailuresDrawnInBothThemes()
         QCOMPARE(view.text("activityErrorText"), QStringLiteral("Audit store <b>down</b>"));
         QVERIFY(view.visibleTexts().contains(
             QStringLiteral("This is not the same as no activity having been recorded.")));
+        view.snapshot(QStringLiteral("machine-drawer-activity-failed"));
+
+        m_server->setResponse("/api/audit-events", CannedResponse::json(200, R"({"items":[
+            {"id":1,"eventType":"VmDisconnected","result":"Success","sourceAddress":"10.0.0.5",
+             "utcTimestamp":"2026-12-17T09:00:00Z"},
+            {"id":2,"eventType":"","result":"Denied","utcTimestamp":"2026-12-17T08:00:00Z"}]})"));
+        controller->setCurrentTab(QStringLiteral("overview"));
+        controller->setCurrentTab(QStringLiteral("activity"));
+        QTRY_COMPARE(view.findAll("activityItem").size(), 2);
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("Success · 10.0.0.5")));
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("Event")));
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("Denied")));
+        const QList<QQuickItem *> items = view.findAll("activityItem");
+        QVERIFY(items.at(0)->property("color") != items.at(1)->property("color")); // red tint
         view.snapshot(QStringLiteral("machine-drawer-activity"));
+        m_server->setResponse(
+            "/api/audit-events",
+            CannedResponse::json(503, R"({"message":"Audit store <b>down</b>"})"));
 
         controller->setCurrentTab(QStringLiteral("certificates"));
         QTRY_COMPARE(view.findAll("certificateItem").size(), 2);

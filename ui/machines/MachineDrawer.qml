@@ -28,6 +28,8 @@ FocusScope {
     // The fleet to read from; the live state's when not set.
     property FleetModel fleet: null
     readonly property alias controller: detail
+    // The entry as the fleet has it (a map: read its fields through a var).
+    readonly property var entry: detail.entry
 
     signal closeRequested()
     signal deleted()
@@ -108,8 +110,8 @@ FocusScope {
                     spacing: 12
 
                     Avatar {
-                        name: detail.entry.employee ?? ""
-                        initials: detail.entry.initials ?? "?"
+                        name: root.entry.employee ?? ""
+                        initials: root.entry.initials ?? "?"
                         size: 44
                     }
                     ColumnLayout {
@@ -118,14 +120,14 @@ FocusScope {
                         Label {
                             objectName: "drawerEmployee"
                             Layout.fillWidth: true
-                            text: detail.entry.employee ?? ""
+                            text: root.entry.employee ?? ""
                             font.pixelSize: Theme.fontSizeLarge
                             font.weight: Font.DemiBold
                         }
                         Label {
                             objectName: "drawerDeptEmail"
                             Layout.fillWidth: true
-                            text: (detail.entry.dept ?? "") + " · " + (detail.entry.email ?? "")
+                            text: (root.entry.dept ?? "") + " · " + (root.entry.email ?? "")
                             color: Theme.textMuted
                             font.pixelSize: Theme.fontSizeSmall
                         }
@@ -155,7 +157,7 @@ FocusScope {
                     Label {
                         objectName: "drawerMachineName"
                         Layout.fillWidth: true
-                        text: detail.entry.vm ?? ""
+                        text: root.entry.vm ?? ""
                         font.weight: Font.Medium
                     }
                     HintArea {
@@ -197,8 +199,8 @@ FocusScope {
                             spacing: 8
                             Rectangle {
                                 id: presenceDot
-                                width: 8
-                                height: 8
+                                implicitWidth: 8
+                                implicitHeight: 8
                                 radius: 4
                                 color: presence.liveMonitoringActive ? Theme.danger.solid : Theme.success.solid
                             }

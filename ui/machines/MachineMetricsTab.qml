@@ -8,6 +8,7 @@ ColumnLayout {
     id: root
 
     required property MachineDetailController controller
+    readonly property var entry: controller.entry
 
     spacing: 14
 
@@ -123,10 +124,10 @@ ColumnLayout {
     DrawerSection {
         Layout.fillWidth: true
         title: "STREAM QUALITY"
-        DetailRow { Layout.fillWidth: true; label: "Resolution"; value: root.controller.entry.sourceResolution || "—" }
+        DetailRow { Layout.fillWidth: true; label: "Resolution"; value: root.entry.sourceResolution || "—" }
         DetailRow { Layout.fillWidth: true; label: "Frame Rate"; value: "—" }
         DetailRow { Layout.fillWidth: true; label: "Bitrate"; value: "—" }
         DetailRow { Layout.fillWidth: true; label: "Latency"; value: "—" }
-        DetailRow { Layout.fillWidth: true; label: "Connection Quality"; value: root.controller.entry.netLabel ?? "—" }
+        DetailRow { Layout.fillWidth: true; label: "Connection Quality"; value: root.entry.netLabel ?? "—" }
     }
 }
