@@ -5,6 +5,7 @@
 #include "fake_http_server.h"
 #include "live/fleet_entry.h"
 #include "live/fleet_model.h"
+#include "live/live_view_launcher.h"
 #include "machines/machine_detail_controller.h"
 #include "task_wait.h"
 #include "view_harness.h"
@@ -77,6 +78,8 @@ private slots:
     void disconnectShowsOfflineUntilClosed();
     void deleteFromTheDangerZone();
     void administratorSeesNoSuperAdministratorParts();
+    void closesByEscapeBackdropAndLiveView();
+    void presenceStrip();
     void tabsAndFailuresDrawnInBothThemes();
 
 private:
@@ -250,7 +253,9 @@ void TestMachineDrawer::failedPasswordReadOffersRetryNotClear()
     ViewHarness view;
     QVERIFY(loadDrawer(view, "SuperAdministrator"));
     QTRY_VERIFY(view.shown("passwordFailure"));
-    QCOMPARE(view.text("passwordErrorText"), QStringLiteral("Secret store unavailable."));
+    QCOMPARE(view.text("passwordErrorText"),
+             QStringLiteral("Could not load the uninstall password."));
+    QCOMPARE(view.text("passwordErrorDetail"), QStringLiteral("Secret store unavailable."));
     QVERIFY(view.shown("passwordRetryButton"));
     QVERIFY(!view.shown("passwordView"));
     QVERIFY(!view.shown("passwordClearButton"));
@@ -468,6 +473,68 @@ void TestMachineDrawer::tabsAndFailuresDrawnInBothThemes()
         view.snapshot(QStringLiteral("machine-drawer-certificates"));
         view.close();
     }
+}
+
+void TestMachineDrawer::closesByEscapeBackdropAndLiveView()
+{
+    ViewHarness view;
+    QVERIFY(loadDrawer(view, "Administrator"));
+    QSignalSpy closes(view.rootObject(), SIGNAL(closeRequested()));
+    QTest::keyClick(view.window(), Qt::Key_Escape);
+    QCOMPARE(closes.count(), 1);
+
+    QTest::mouseClick(view.window(), Qt::LeftButton, {}, QPoint(200, 300));
+    QCOMPARE(closes.count(), 2);
+    // A click on the drawer itself does not close it.
+    QTest::mouseClick(view.window(), Qt::LeftButton, {}, QPoint(1100 - 100, 1200));
+    QCOMPARE(closes.count(), 2);
+
+    QSignalSpy opened(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested);
+    QCOMPARE(view.find("openLiveButton")->property("text").toString(),
+             QStringLiteral("Open Live Stream"));
+    view.click("openLiveButton");
+    QCOMPARE(closes.count(), 3);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.first().first().toString(), vmId);
+
+    // Not connected: the footer says why and opens nothing.
+    QVERIFY(m_fleet->applyStatusChange({{"id", vmId}, {"status", "Connecting"}}));
+    QCOMPARE(view.find("openLiveButton")->property("text").toString(),
+             QStringLiteral("Connecting…"));
+    QVERIFY(!view.find("openLiveButton")->isEnabled());
+    view.close();
+}
+
+void TestMachineDrawer::presenceStrip()
+{
+    m_server->script(vmPath + "/presence",
+                     {CannedResponse::json(200, R"({"notificationState":"LiveMonitoringActive",
+                                                    "activeViewerCount":2})"),
+                      CannedResponse::json(500, "{}")});
+    ViewHarness view;
+    QVERIFY(loadDrawer(view, "Administrator"));
+    QTRY_COMPARE(view.text("presenceText"), QStringLiteral("Live Monitoring Active"));
+    QCOMPARE(view.text("presenceViewers"), QStringLiteral("2 viewers"));
+    QVERIFY(!view.shown("presenceUnavailable"));
+
+    // Offline: no presence, no gauges, no polls.
+    const int polls = m_server->requestCount(vmPath + "/presence");
+    QVERIFY(m_fleet->applyStatusChange({{"id", vmId}, {"status", "Offline"}}));
+    QVERIFY(!view.shown("presenceBlock"));
+    QTest::qWait(100);
+    QCOMPARE(m_server->requestCount(vmPath + "/presence"), polls);
+    view.close();
+
+    // A drawer whose first poll fails says so.
+    m_server->setResponse(vmPath + "/presence", CannedResponse::json(500, "{}"));
+    QVERIFY(m_fleet->applyStatusChange({{"id", vmId}, {"status", "Online"}}));
+    ViewHarness again;
+    QVERIFY(loadDrawer(again, "Administrator"));
+    QTRY_VERIFY(again.shown("presenceUnavailable"));
+    QCOMPARE(again.text("presenceUnavailable"),
+             QStringLiteral("Viewing state unavailable — could not reach the presence endpoint."));
+    QVERIFY(!again.shown("presenceStrip"));
+    again.close();
 }
 
 QTEST_MAIN(TestMachineDrawer)

@@ -77,6 +77,7 @@ private slots:
     void decodeAtRequestedSize_data();
     void decodeAtRequestedSize();
     void providerFetchesThroughTheClient();
+    void hintShowsOverADisabledButton();
 };
 
 void TestNativeFacilities::safeFileName_data()
@@ -252,6 +253,33 @@ void TestNativeFacilities::providerFetchesThroughTheClient()
     // "//other.example/x.png" leads to another host: refused before anything is sent.
     for (const RecordedRequest &request : server.requests())
         QVERIFY(!request.target.contains("other.example"));
+    view.close();
+}
+
+void TestNativeFacilities::hintShowsOverADisabledButton()
+{
+    ViewHarness view;
+    QVERIFY2(view.loadData("import QtQuick\n"
+                           "import VeltraTeam.Design\n"
+                           "Item {\n"
+                           "  HintArea {\n"
+                           "    objectName: 'area'; x: 100; y: 100\n"
+                           "    hint: 'VM is offline'\n"
+                           "    Button { objectName: 'view'; text: 'View'; enabled: false }\n"
+                           "  }\n"
+                           "}\n",
+                           QUrl(QStringLiteral("qrc:/test/Hint.qml")), {}, {400, 300}),
+             qPrintable(view.errors()));
+    QQuickItem *button = view.find("view");
+    QVERIFY(!button->isEnabled());
+    QVERIFY(view.find("area")->width() > 0);
+    QObject *tooltip = view.rootObject()->findChild<QObject *>(QStringLiteral("hintTooltip"));
+    QVERIFY(tooltip);
+    QVERIFY(!tooltip->property("opened").toBool());
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseMove(view.window(), centre.toPoint());
+    QTRY_VERIFY(tooltip->property("opened").toBool());
+    QCOMPARE(tooltip->property("text").toString(), QStringLiteral("VM is offline"));
     view.close();
 }
 

@@ -169,13 +169,27 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: root.controller.passwordState === MachineDetailController.Failed
             spacing: 8
-            Label {
-                objectName: "passwordErrorText"
+            ColumnLayout {
                 Layout.fillWidth: true
-                text: root.controller.passwordError
-                color: Theme.danger.text
-                font.pixelSize: Theme.fontSizeSmall
-                wrapMode: Text.Wrap
+                spacing: 2
+                Label {
+                    objectName: "passwordErrorText"
+                    Layout.fillWidth: true
+                    text: "Could not load the uninstall password."
+                    color: Theme.danger.text
+                    font.pixelSize: Theme.fontSizeSmall
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "passwordErrorDetail"
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    text: root.controller.passwordError
+                    color: Theme.textMuted
+                    font.pixelSize: Theme.fontSizeCaption
+                    wrapMode: Text.Wrap
+                }
             }
             Button {
                 objectName: "passwordRetryButton"

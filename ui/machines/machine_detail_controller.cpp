@@ -21,7 +21,6 @@ namespace {
 const QString disconnectFailure = QStringLiteral("Could not disconnect the machine.");
 const QString deleteFailure = QStringLiteral("Could not delete the machine.");
 const QString tokenFailure = QStringLiteral("Failed to generate an enrollment token.");
-const QString passwordReadFailure = QStringLiteral("Could not load the uninstall password.");
 const QString passwordSaveFailure = QStringLiteral("Could not save the uninstall password.");
 const QString certificatesFailure = QStringLiteral("Could not load certificates.");
 const QString issueFailure = QStringLiteral("Could not issue a certificate.");
@@ -477,17 +476,19 @@ QCoro::Task<> MachineDetailController::runReadPassword()
     m_passwordError.clear();
     emit passwordChanged();
     std::optional<QString> value;
+    bool failed = false;
     QString error;
     try {
         QCoro::Task<std::optional<QString>> request =
             machines::readUninstallPassword(api(), m_vmId);
         value = co_await std::move(request);
     } catch (const UserError &e) {
-        error = textOf(e, passwordReadFailure);
+        failed = true;
+        error = e.message(); // under the view's own sentence
     }
     if (!guard)
         co_return;
-    if (error.isEmpty()) {
+    if (!failed) {
         m_passwordState = PasswordState::Loaded;
         m_password = value;
     } else {

@@ -88,6 +88,8 @@ class MachineDetailController : public QObject
     Q_PROPERTY(bool hasPassword READ hasPassword NOTIFY passwordChanged)
     Q_PROPERTY(QString password READ password NOTIFY passwordChanged)
     Q_PROPERTY(QString passwordBullets READ passwordBullets NOTIFY passwordChanged)
+    // Why the read failed (the service's text), shown under "Could not load the uninstall
+    // password.".
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY passwordChanged)
     Q_PROPERTY(bool passwordRevealed READ passwordRevealed WRITE setPasswordRevealed NOTIFY
                    passwordChanged)

@@ -33,6 +33,7 @@ Item {
     }
 
     Tooltip {
+        objectName: "hintTooltip"
         text: root.hint
         visible: hover.hovered && root.hint.length > 0
     }
