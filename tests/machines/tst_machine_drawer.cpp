@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
@@ -57,6 +58,14 @@ FleetEntry other()
     e.id = QStringLiteral("other-1");
     e.vm = QStringLiteral("NW-OPS-01");
     return e;
+}
+
+// A click once the view is laid out: a row that has just appeared is placed at its next polish,
+// and a click before it lands on whichever of its buttons is on top.
+void click(ViewHarness &view, const char *name)
+{
+    QVERIFY(QQuickTest::qWaitForPolish(view.window()));
+    view.click(name);
 }
 
 } // namespace
@@ -159,7 +168,7 @@ void TestMachineDrawer::followsReloadsAndPushesKeepingTheToken()
     QCOMPARE(view.text("drawerMachineName"), QStringLiteral("NW-ENG-07"));
     QVERIFY(view.shown("enrolledNote"));
 
-    view.click("generateTokenButton");
+    click(view, "generateTokenButton");
     QTRY_VERIFY(view.shown("tokenBox"));
     QVERIFY(!view.shown("enrolledNote"));
     QVERIFY(view.text("tokenHeading")
@@ -263,7 +272,7 @@ void TestMachineDrawer::failedPasswordReadOffersRetryNotClear()
         QStringLiteral("Not set — no password required to uninstall")));
     QCOMPARE(m_server->requestCount(vmPath + "/uninstall-password"), 1);
 
-    view.click("passwordRetryButton");
+    click(view, "passwordRetryButton");
     QTRY_VERIFY(view.shown("passwordView"));
     QCOMPARE(view.text("passwordValue"), QString(8, QChar(0x2022)));
     QVERIFY(!view.shown("passwordFailure"));
@@ -290,21 +299,21 @@ void TestMachineDrawer::passwordBulletsEditAndClear()
     QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("x-kde-passwordManagerHint"),
              QByteArray("secret"));
 
-    view.click("passwordEditButton");
+    click(view, "passwordEditButton");
     QVERIFY(view.shown("passwordEditor"));
     controller->setPasswordEdit(QStringLiteral("  abcde  "));
     QVERIFY(!view.find("passwordSaveButton")->isEnabled());
     controller->setPasswordEdit(QStringLiteral("  abcdef  "));
     QVERIFY(view.find("passwordSaveButton")->isEnabled());
-    view.click("passwordSaveButton");
+    click(view, "passwordSaveButton");
     QTRY_VERIFY(!view.shown("passwordEditor"));
     QCOMPARE(m_server->requests(vmPath + "/uninstall-password").last().body,
              QByteArray(R"({"password":"abcdef"})"));
     QCOMPARE(view.text("passwordValue"), QStringLiteral("abcdef"));
 
-    view.click("passwordEditButton");
+    click(view, "passwordEditButton");
     QVERIFY(view.shown("passwordClearButton"));
-    view.click("passwordClearButton");
+    click(view, "passwordClearButton");
     QTRY_COMPARE(view.text("passwordValue"),
                  QStringLiteral("Not set — no password required to uninstall"));
     QCOMPARE(m_server->requests(vmPath + "/uninstall-password").last().body,
@@ -335,7 +344,7 @@ void TestMachineDrawer::brokenCertificateIsAnError()
     MachineDetailController *controller = controllerOf(view);
     controller->setCurrentTab(QStringLiteral("certificates"));
     QTRY_VERIFY(view.shown("certificatesEmpty"));
-    view.click("issueButton");
+    click(view, "issueButton");
     QTRY_VERIFY(view.shown("certificatesError"));
     QVERIFY(view.visibleTexts().contains(
         QStringLiteral("The service sent a certificate that cannot be read.")));
@@ -343,7 +352,7 @@ void TestMachineDrawer::brokenCertificateIsAnError()
     QVERIFY(!controller->hasIssued());
 
     // The next one is good: shown once, until the drawer closes.
-    view.click("issueButton");
+    click(view, "issueButton");
     QTRY_VERIFY(view.shown("issuedBlock"));
     QVERIFY(!view.shown("certificatesError"));
     QVERIFY(view.visibleTexts().contains(QStringLiteral("Certificate issued — shown once")));
@@ -364,7 +373,7 @@ void TestMachineDrawer::disconnectShowsOfflineUntilClosed()
     QVERIFY(loadDrawer(view, "SuperAdministrator"));
     QVERIFY(view.shown("presenceBlock"));
     QVERIFY(view.find("disconnectButton")->isEnabled());
-    view.click("disconnectButton");
+    click(view, "disconnectButton");
     QTRY_VERIFY(view.visibleTexts().contains(QStringLiteral("Offline")));
     QVERIFY(!view.visibleTexts().contains(QStringLiteral("Disconnecting…")));
     QVERIFY(!view.find("disconnectButton")->isEnabled());
@@ -387,15 +396,15 @@ void TestMachineDrawer::deleteFromTheDangerZone()
     QVERIFY(loadDrawer(view, "SuperAdministrator"));
     QSignalSpy deleted(view.rootObject(), SIGNAL(deleted()));
     QSignalSpy closes(view.rootObject(), SIGNAL(closeRequested()));
-    view.click("deleteMachineButton");
+    click(view, "deleteMachineButton");
     QVERIFY(view.shown("deleteQuestion"));
-    view.click("confirmDeleteButton");
+    click(view, "confirmDeleteButton");
     QTRY_VERIFY(view.shown("actionError"));
     QVERIFY(!view.shown("deleteQuestion"));
     QCOMPARE(deleted.count(), 0);
 
-    view.click("deleteMachineButton");
-    view.click("confirmDeleteButton");
+    click(view, "deleteMachineButton");
+    click(view, "confirmDeleteButton");
     QTRY_COMPARE(deleted.count(), 1);
     QCOMPARE(closes.count(), 1);
     QCOMPARE(m_server->requests(vmPath).last().method, QByteArray("DELETE"));
@@ -492,7 +501,7 @@ void TestMachineDrawer::closesByEscapeBackdropAndLiveView()
     QSignalSpy opened(LiveViewLauncher::instance(), &LiveViewLauncher::openRequested);
     QCOMPARE(view.find("openLiveButton")->property("text").toString(),
              QStringLiteral("Open Live Stream"));
-    view.click("openLiveButton");
+    click(view, "openLiveButton");
     QCOMPARE(closes.count(), 3);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(opened.first().first().toString(), vmId);

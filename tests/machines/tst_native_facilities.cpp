@@ -278,6 +278,8 @@ void TestNativeFacilities::hintShowsOverADisabledButton()
     QVERIFY(!tooltip->property("opened").toBool());
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     QTest::mouseMove(view.window(), centre.toPoint());
+    QTest::mouseMove(view.window(), centre.toPoint() + QPoint(2, 1));
+    QTRY_VERIFY(view.find("area")->property("hovered").toBool());
     QTRY_VERIFY(tooltip->property("opened").toBool());
     QCOMPARE(tooltip->property("text").toString(), QStringLiteral("VM is offline"));
     view.close();

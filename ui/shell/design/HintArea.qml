@@ -14,7 +14,9 @@ Item {
     property string hint
     default property alias content: holder.data
     readonly property Item control: holder.children.length > 0 ? holder.children[0] : null
-    readonly property bool hovered: hover.hovered
+    readonly property bool controlEnabled: control !== null && control.enabled
+    // The enabled control's own hover, else the hover over the disabled one.
+    readonly property bool hovered: controlEnabled ? (control.hovered ?? false) : overDisabled.containsMouse
 
     implicitWidth: control ? control.implicitWidth : 0
     implicitHeight: control ? control.implicitHeight : 0
@@ -28,13 +30,18 @@ Item {
         }
     }
 
-    HoverHandler {
-        id: hover
+    // Over the control while it is disabled: it takes no button, so it never eats a click.
+    MouseArea {
+        id: overDisabled
+        anchors.fill: parent
+        enabled: !root.controlEnabled
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
     }
 
     Tooltip {
         objectName: "hintTooltip"
         text: root.hint
-        visible: hover.hovered && root.hint.length > 0
+        visible: root.hovered && root.hint.length > 0
     }
 }
