@@ -13,7 +13,8 @@ Item {
 
     property string hint
     default property alias content: holder.data
-    readonly property Item control: holder.children.length > 0 ? holder.children[0] : null
+    // The wrapped control (a var: its hover is read whatever its type).
+    readonly property var control: holder.children.length > 0 ? holder.children[0] : null
     readonly property bool controlEnabled: control !== null && control.enabled
     // The enabled control's own hover, else the hover over the disabled one.
     readonly property bool hovered: controlEnabled ? (control.hovered ?? false) : overDisabled.containsMouse
