@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/hub_connection.h"
 #include "core/service_address.h"
+#include "core/service_image_provider.h"
 
 #include <QHash>
 #include <QQmlEngine>
@@ -55,6 +56,12 @@ void Services::attach(QQmlEngine *engine, Services *services)
         QObject::connect(engine, &QObject::destroyed, [engine] { attached().remove(engine); });
     }
     attached().insert(engine, services);
+    // The engine's pictures of the service come through these services' client.
+    engine->removeImageProvider(QLatin1String(ServiceImageProvider::providerId));
+    if (services) {
+        engine->addImageProvider(QLatin1String(ServiceImageProvider::providerId),
+                                 new ServiceImageProvider(services));
+    }
 }
 
 Services *Services::of(const QObject *object)

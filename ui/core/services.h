@@ -58,7 +58,8 @@ public:
     const LinkFactory &linkFactory() const { return m_linkFactory; }
     void setLinkFactory(LinkFactory factory) { m_linkFactory = std::move(factory); }
 
-    // The services of the controllers an engine makes (until the services or the engine go).
+    // The services of the controllers an engine makes (until the services or the engine go),
+    // and of its pictures of the service (ServiceImageProvider, "image://service/…").
     static void attach(QQmlEngine *engine, Services *services);
     // The services attached to the engine that made `object`; the process's when the object
     // was not made by an engine or its engine has none.

@@ -8,6 +8,6 @@ EmployeesView {
     objectName: "employeesPage"
     fleet: LiveState.fleet
     searchText: ConsoleShell.searchText
-    role: (AppState.administrator.role ?? "") || AppState.roleLabel.replace(/[ -]/g, "") // qmllint disable type
+    role: AppState.role
     breakSummary: LiveState.breakSummary
 }

@@ -8,7 +8,7 @@ VmsView {
     objectName: "vmsPage"
     fleet: LiveState.fleet
     searchText: ConsoleShell.searchText
-    role: (AppState.administrator.role ?? "") || AppState.roleLabel.replace(/[ -]/g, "") // qmllint disable type
+    role: AppState.role
     lockedIds: LiveState.lockedVmIds
     maintenanceIds: LiveState.maintenanceVmIds
 }

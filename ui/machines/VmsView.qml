@@ -141,11 +141,30 @@ Item {
         }
     }
 
-    // The detail drawer of the workstation in `list.detailVmId` sits here, over the list.
+    // The detail drawer of the workstation in `list.detailVmId`, over the list: made anew for
+    // each workstation (nothing read for one is shown for another), gone when the id clears.
     Item {
         id: drawerSlot
         objectName: "drawerSlot"
         anchors.fill: parent
+
+        Repeater {
+            model: list.detailVmId.length > 0 ? [list.detailVmId] : []
+
+            MachineDrawer {
+                required property string modelData
+
+                vmId: modelData
+                role: root.role
+                fleet: root.fleet
+                onCloseRequested: list.detailVmId = ""
+                onDeleted: {
+                    list.detailVmId = ""
+                    if (root.fleet)
+                        root.fleet.reload()
+                }
+            }
+        }
     }
 
     DeleteDialog {

@@ -23,12 +23,16 @@ QCoro::Task<ApiResponse> call(ApiClient *api, QString path, RequestOptions optio
 {
     if (!api)
         throw UserError(fallback);
-    const ApiResponse response = co_await api->apiFetch(std::move(path), std::move(options));
+    QCoro::Task<ApiResponse> request = api->apiFetch(std::move(path), std::move(options));
+    const ApiResponse response = co_await std::move(request);
     requireSuccess(response, fallback);
     co_return response;
 }
 
 } // namespace
+
+// Each call is named before it is awaited: g++ 12 destroys the temporaries of a co_await
+// expression twice (the arguments of a call made in it among them).
 
 QJsonObject Registration::toJson() const
 {
@@ -106,32 +110,37 @@ QList<AuditEvent> readAuditEvents(const QJsonObject &page)
 
 QCoro::Task<> registerMachine(ApiClient *api, Registration registration)
 {
-    co_await call(api, QStringLiteral("/api/vms"),
-                  RequestOptions::json("POST", registration.toJson()),
-                  QStringLiteral("Failed to register virtual machine."));
+    QCoro::Task<ApiResponse> request =
+        call(api, QStringLiteral("/api/vms"), RequestOptions::json("POST", registration.toJson()),
+             QStringLiteral("Failed to register virtual machine."));
+    co_await std::move(request);
 }
 
 QCoro::Task<> deleteMachine(ApiClient *api, QString vmId)
 {
     RequestOptions options;
     options.method = QByteArrayLiteral("DELETE");
-    co_await call(api, vmPath(vmId), std::move(options),
-                  QStringLiteral("Failed to delete the machine."));
+    QCoro::Task<ApiResponse> request = call(api, vmPath(vmId), std::move(options),
+                                            QStringLiteral("Failed to delete the machine."));
+    co_await std::move(request);
 }
 
 QCoro::Task<> disconnectMachine(ApiClient *api, QString vmId)
 {
     RequestOptions options;
     options.method = QByteArrayLiteral("POST");
-    co_await call(api, vmPath(vmId, QLatin1StringView("/disconnect")), std::move(options),
-                  QStringLiteral("Failed to disconnect the machine."));
+    QCoro::Task<ApiResponse> request =
+        call(api, vmPath(vmId, QLatin1StringView("/disconnect")), std::move(options),
+             QStringLiteral("Failed to disconnect the machine."));
+    co_await std::move(request);
 }
 
 QCoro::Task<std::optional<QString>> readUninstallPassword(ApiClient *api, QString vmId)
 {
     const QString fallback = QStringLiteral("Failed to load the uninstall password.");
-    const ApiResponse response =
-        co_await call(api, vmPath(vmId, QLatin1StringView("/uninstall-password")), {}, fallback);
+    QCoro::Task<ApiResponse> request =
+        call(api, vmPath(vmId, QLatin1StringView("/uninstall-password")), {}, fallback);
+    const ApiResponse response = co_await std::move(request);
     const QJsonValue value =
         jsonObject(response, fallback).value(QLatin1String("uninstallPassword"));
     if (!value.isString())
@@ -143,9 +152,11 @@ QCoro::Task<> setUninstallPassword(ApiClient *api, QString vmId, std::optional<Q
 {
     const QJsonObject body{{QStringLiteral("password"),
                             password ? QJsonValue(*password) : QJsonValue(QJsonValue::Null)}};
-    co_await call(api, vmPath(vmId, QLatin1StringView("/uninstall-password")),
-                  RequestOptions::json("PUT", body),
-                  QStringLiteral("Failed to update the uninstall password."));
+    QCoro::Task<ApiResponse> request =
+        call(api, vmPath(vmId, QLatin1StringView("/uninstall-password")),
+             RequestOptions::json("PUT", body),
+             QStringLiteral("Failed to update the uninstall password."));
+    co_await std::move(request);
 }
 
 QCoro::Task<EnrollmentToken> generateEnrollmentToken(ApiClient *api, QString vmId)
@@ -153,8 +164,9 @@ QCoro::Task<EnrollmentToken> generateEnrollmentToken(ApiClient *api, QString vmI
     const QString fallback = QStringLiteral("Failed to generate enrollment token.");
     RequestOptions options;
     options.method = QByteArrayLiteral("POST");
-    const ApiResponse response = co_await call(
+    QCoro::Task<ApiResponse> request = call(
         api, vmPath(vmId, QLatin1StringView("/enrollment-tokens")), std::move(options), fallback);
+    const ApiResponse response = co_await std::move(request);
     const EnrollmentToken token = readEnrollmentToken(jsonObject(response, fallback));
     if (token.token.isEmpty())
         throw UserError(fallback);
@@ -164,8 +176,9 @@ QCoro::Task<EnrollmentToken> generateEnrollmentToken(ApiClient *api, QString vmI
 QCoro::Task<QList<DeviceCertificate>> listCertificates(ApiClient *api, QString vmId)
 {
     const QString fallback = QStringLiteral("Failed to load certificates.");
-    const ApiResponse response =
-        co_await call(api, vmPath(vmId, QLatin1StringView("/certificates")), {}, fallback);
+    QCoro::Task<ApiResponse> request =
+        call(api, vmPath(vmId, QLatin1StringView("/certificates")), {}, fallback);
+    const ApiResponse response = co_await std::move(request);
     co_return readCertificates(jsonValue(response, fallback));
 }
 
@@ -174,8 +187,9 @@ QCoro::Task<IssuedCertificate> issueCertificate(ApiClient *api, QString vmId)
     const QString fallback = QStringLiteral("Failed to issue certificate.");
     RequestOptions options;
     options.method = QByteArrayLiteral("POST");
-    const ApiResponse response = co_await call(
-        api, vmPath(vmId, QLatin1StringView("/certificates")), std::move(options), fallback);
+    QCoro::Task<ApiResponse> request =
+        call(api, vmPath(vmId, QLatin1StringView("/certificates")), std::move(options), fallback);
+    const ApiResponse response = co_await std::move(request);
     co_return readIssuedCertificate(jsonObject(response, fallback));
 }
 
@@ -183,9 +197,10 @@ QCoro::Task<> revokeCertificate(ApiClient *api, QString certificateId)
 {
     RequestOptions options;
     options.method = QByteArrayLiteral("POST");
-    co_await call(
+    QCoro::Task<ApiResponse> request = call(
         api, QStringLiteral("/api/vms/certificates/") + certificateId + QStringLiteral("/revoke"),
         std::move(options), QStringLiteral("Failed to revoke certificate."));
+    co_await std::move(request);
 }
 
 QCoro::Task<QList<AuditEvent>> recentActivity(ApiClient *api, QString vmId)
@@ -194,7 +209,8 @@ QCoro::Task<QList<AuditEvent>> recentActivity(ApiClient *api, QString vmId)
     const QString path = QStringLiteral("/api/audit-events") +
                          buildQuery({{QStringLiteral("virtualMachineId"), vmId},
                                      {QStringLiteral("pageSize"), QVariant(10)}});
-    const ApiResponse response = co_await call(api, path, {}, fallback);
+    QCoro::Task<ApiResponse> request = call(api, path, {}, fallback);
+    const ApiResponse response = co_await std::move(request);
     co_return readAuditEvents(jsonObject(response, fallback));
 }
 

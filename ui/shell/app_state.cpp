@@ -124,12 +124,16 @@ QString AppState::administratorName() const
     return name.isEmpty() ? QStringLiteral("—") : name;
 }
 
+QString AppState::role() const
+{
+    const QString role = m_administrator.value(QStringLiteral("role")).toString();
+    return role.isEmpty() ? m_session.currentRole().value_or(QString()) : role;
+}
+
 QString AppState::roleLabel() const
 {
-    QString role = m_administrator.value(QStringLiteral("role")).toString();
-    if (role.isEmpty())
-        role = m_session.currentRole().value_or(QString());
-    return role.isEmpty() ? QStringLiteral("—") : TokenClaims::roleLabel(role);
+    const QString key = role();
+    return key.isEmpty() ? QStringLiteral("—") : TokenClaims::roleLabel(key);
 }
 
 QString AppState::employeeName() const

@@ -38,6 +38,9 @@ class AppState : public QObject
     Q_PROPERTY(SignInController *signIn READ signIn NOTIFY signInChanged)
     Q_PROPERTY(QVariantMap administrator READ administrator NOTIFY administratorChanged)
     Q_PROPERTY(QString administratorName READ administratorName NOTIFY administratorChanged)
+    // The signed-in role's key (SuperAdministrator, Administrator, ReadOnlyMonitor): the
+    // administrator's record, else the access token's; empty when neither says.
+    Q_PROPERTY(QString role READ role NOTIFY administratorChanged)
     Q_PROPERTY(QString roleLabel READ roleLabel NOTIFY administratorChanged)
     Q_PROPERTY(EmployeeState employeeState READ employeeState NOTIFY employeeStateChanged)
     Q_PROPERTY(QVariantMap employee READ employee NOTIFY employeeChanged)
@@ -86,6 +89,7 @@ public:
     SignInController *signIn() const { return m_signIn; }
     QVariantMap administrator() const { return m_administrator; }
     QString administratorName() const;
+    QString role() const;
     QString roleLabel() const;
     EmployeeState employeeState() const { return m_employeeState; }
     QVariantMap employee() const { return m_employee; }
