@@ -1,10 +1,13 @@
-// The drawer's certificate flow against the stand-in service: issue, save the PKCS#12 file
-// where the user chose, open it with its password, revoke.
+// A workstation's whole road against the stand-in service: registered through the wizard, it
+// appears in the fleet; its drawer generates an enrolment token, issues a certificate that is
+// saved where the user chose and opens as PKCS#12 with its password, revokes it, and deletes
+// the machine, which leaves the fleet and closes the drawer.
 #include "core/api_client.h"
 #include "core/services.h"
 #include "core/sim_server.h"
 #include "live/fleet_model.h"
 #include "machines/machine_detail_controller.h"
+#include "machines/registration_controller.h"
 #include "sim_client.h"
 #include "task_wait.h"
 
@@ -13,6 +16,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTemporaryDir>
@@ -24,7 +28,7 @@ class TestMachineDrawerSim : public QObject
 
 private slots:
     void initTestCase();
-    void issueSaveOpenRevoke();
+    void registerEnrolIssueSaveDelete();
 };
 
 void TestMachineDrawerSim::initTestCase()
@@ -32,7 +36,7 @@ void TestMachineDrawerSim::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("veltrateam.sim*.info=false"));
 }
 
-void TestMachineDrawerSim::issueSaveOpenRevoke()
+void TestMachineDrawerSim::registerEnrolIssueSaveDelete()
 {
     sim::SimServer server(quickSimConfig());
     QVERIFY(server.listen(0) != 0);
@@ -46,8 +50,27 @@ void TestMachineDrawerSim::issueSaveOpenRevoke()
     Services services(&api);
     FleetModel fleet(&api);
     testsupport::waitFor(fleet.load());
-    QVERIFY(fleet.rowCount() > 0);
-    const FleetEntry entry = fleet.entries().first();
+    const int fleetBefore = fleet.rowCount();
+
+    // Registered through the wizard, the machine appears in the fleet.
+    RegistrationController wizard;
+    wizard.setServices(&services);
+    wizard.setFleet(&fleet);
+    wizard.open();
+    wizard.setEmployee(QStringLiteral("Road Test"));
+    wizard.setEmail(QStringLiteral("road.test@company.com"));
+    QVERIFY(wizard.next());
+    wizard.setVm(QStringLiteral("IT-WorkStation-90"));
+    wizard.setIp(QStringLiteral("100.100.9.90"));
+    QVERIFY(wizard.next());
+    QVERIFY(testsupport::waitFor(wizard.submitNow()));
+    QTRY_COMPARE(fleet.rowCount(), fleetBefore + 1);
+    FleetEntry entry;
+    for (const FleetEntry &candidate : fleet.entries()) {
+        if (candidate.vm == u"IT-WorkStation-90")
+            entry = candidate;
+    }
+    QVERIFY(!entry.id.isEmpty());
 
     MachineDetailController controller;
     controller.setServices(&services);
@@ -55,6 +78,12 @@ void TestMachineDrawerSim::issueSaveOpenRevoke()
     controller.setRole(QStringLiteral("SuperAdministrator"));
     controller.setVmId(entry.id);
     QCOMPARE(controller.pfxFileName(), entry.vmId + QStringLiteral("-agent-cert.pfx"));
+
+    // The enrolment token for the agent's setup.
+    testsupport::waitFor(controller.runGenerateToken());
+    QVERIFY2(controller.tokenError().isEmpty(), qPrintable(controller.tokenError()));
+    QVERIFY(!controller.token().isEmpty());
+
     controller.setCurrentTab(QStringLiteral("certificates"));
     QTRY_VERIFY(!controller.certificatesLoading());
     QStringList before;
@@ -107,8 +136,19 @@ void TestMachineDrawerSim::issueSaveOpenRevoke()
     }
     QVERIFY(revoked);
 
-    // What was shown once goes with the drawer.
-    controller.close();
+    // Deleted from the drawer's danger zone: the fleet reloads without it and the drawer
+    // closes.
+    QSignalSpy deleted(&controller, &MachineDetailController::deleted);
+    QSignalSpy closing(&controller, &MachineDetailController::closeRequested);
+    QObject::connect(&controller, &MachineDetailController::deleted, &fleet, &FleetModel::reload);
+    controller.askDelete();
+    testsupport::waitFor(controller.runDelete());
+    QVERIFY2(controller.actionError().isEmpty(), qPrintable(controller.actionError()));
+    QCOMPARE(deleted.count(), 1);
+    QVERIFY(closing.count() >= 1);
+    QTRY_COMPARE(fleet.rowCount(), fleetBefore);
+    QVERIFY(fleet.indexOfId(entry.id) < 0);
+    // What was shown once went with the drawer.
     QVERIFY(!controller.hasIssued());
 }
 
