@@ -127,7 +127,8 @@ FocusScope {
                         Label {
                             objectName: "drawerDeptEmail"
                             Layout.fillWidth: true
-                            text: (root.entry.dept ?? "") + " · " + (root.entry.email ?? "")
+                            // The separator only between two parts that are there.
+                            text: [root.entry.dept ?? "", root.entry.email ?? ""].filter(part => part.length > 0).join(" · ")
                             color: Theme.textMuted
                             font.pixelSize: Theme.fontSizeSmall
                         }
