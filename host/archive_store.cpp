@@ -2,6 +2,7 @@
 
 #include "host/platform/platform.h"
 #include "host/stored_settings.h"
+#include "names/windows_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,27 +39,6 @@ bool isReservedCharacter(char32_t c)
     }
 }
 
-// Device names that Windows resolves in every folder, whatever the extension ("NUL.mp4"
-// writes nowhere). Archives are checked by Windows rules on every platform.
-bool isReservedDeviceName(const QString &segment)
-{
-    QString stem = segment.section(u'.', 0, 0);
-    while (stem.endsWith(u' '))
-        stem.chop(1);
-    stem = stem.toUpper();
-    static const QStringList names = {QStringLiteral("CON"),    QStringLiteral("PRN"),
-                                      QStringLiteral("AUX"),    QStringLiteral("NUL"),
-                                      QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
-    if (names.contains(stem))
-        return true;
-    if (stem.size() == 4 &&
-        (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) {
-        const QChar d = stem.at(3);
-        return (d >= u'1' && d <= u'9') || d == u'\u00b9' || d == u'\u00b2' || d == u'\u00b3';
-    }
-    return false;
-}
-
 bool isUnsafeSegment(const QString &segment)
 {
     if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
@@ -70,7 +50,7 @@ bool isUnsafeSegment(const QString &segment)
     for (char32_t c : segment.toUcs4())
         if (isReservedCharacter(c))
             return true;
-    return isReservedDeviceName(segment);
+    return windows_names::isReservedDeviceName(segment);
 }
 
 std::filesystem::path fsPath(const QString &path)

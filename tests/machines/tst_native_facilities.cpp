@@ -5,6 +5,7 @@
 #include "core/service_image_provider.h"
 #include "core/services.h"
 #include "fake_http_server.h"
+#include "names/windows_names.h"
 #include "shell/design/clipboard.h"
 #include "shell/design/save_as.h"
 #include "view_harness.h"
@@ -119,7 +120,7 @@ void TestNativeFacilities::deviceNames_data()
 void TestNativeFacilities::deviceNames()
 {
     QFETCH(QString, name);
-    QTEST(file_names::isReservedDeviceName(name), "reserved");
+    QTEST(windows_names::isReservedDeviceName(name), "reserved");
 }
 
 void TestNativeFacilities::stemFallsBack_data()

@@ -14,13 +14,9 @@ namespace file_names {
 // characters (and 120 UTF-8 bytes) are kept.
 QString safeFileName(const QString &text, const QString &fallback = QStringLiteral("Unknown"));
 
-// Whether Windows takes the name for a device in every folder ("NUL", "com1.txt", "CON .pfx"):
-// whatever the extension, a write there writes nowhere.
-bool isReservedDeviceName(const QString &name);
-
 // A file name's first part from a service text: safeFileName of the first of `candidates`
-// that is neither empty once cleaned nor a device name, else `fallback`. The caller adds its
-// suffix and extension.
+// that is neither empty once cleaned nor a device name (windows_names.h), else `fallback`. The
+// caller adds its suffix and extension.
 QString stemFrom(const QStringList &candidates, const QString &fallback);
 
 } // namespace file_names
