@@ -217,6 +217,8 @@ void pagesRun(const QString &url, const PageRun &how, const QString &only)
         {QStringLiteral("blank"), QStringLiteral("/settings")},
         {QStringLiteral("dashboard"), QStringLiteral("/")},
         {QStringLiteral("live"), QStringLiteral("/live")},
+        {QStringLiteral("vms"), QStringLiteral("/vms")},
+        {QStringLiteral("employees"), QStringLiteral("/employees")},
         // Screenshots shows the same view as Recordings for now.
         {QStringLiteral("recordings"), QStringLiteral("/recordings")},
     };
