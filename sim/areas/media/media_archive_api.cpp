@@ -90,8 +90,12 @@ QHttpServerResponse pending(SimContext &ctx, MediaArea &area, ApiRequest &r)
     if (more)
         items.resize(limit);
     QJsonArray list;
-    for (const MediaItem &item : std::as_const(items))
+    for (const MediaItem &item : std::as_const(items)) {
         list.append(item.toPendingJson());
+        // The clips listed are about to be downloaded: have their pictures made meanwhile.
+        if (kind == recordingKind && media::playable(item.fileExtension, item.durationSeconds))
+            media::clips::prepare(item.durationSeconds);
+    }
     QJsonObject body{{QStringLiteral("items"), list}};
     body.insert(QStringLiteral("nextCursor"),
                 more ? QJsonValue(QString::number(items.constLast().seq))
@@ -426,6 +430,11 @@ void MediaArea::installRoutes(Router &router, SimContext &ctx)
     router.add(Method::Post, QStringLiteral("/api/vms/{vmId}/media/clear"), Access::Administrator,
                [&ctx, &area](ApiRequest &r) { return clear(ctx, area, r); });
     installMediaBrowserApi(router, ctx, area);
+}
+
+void MediaArea::stop()
+{
+    media::clips::finishPending();
 }
 
 // Without a token, so that tests and benchmarks can fill the service before anyone signs in.

@@ -99,6 +99,7 @@ public:
     void seed(SeedContext &seed) override;
     void installRoutes(Router &router, SimContext &ctx) override;
     void installTestHooks(Router &router, SimContext &ctx) override;
+    void stop() override;
 
     MediaFaults faults;
     MediaJournal journal;

@@ -133,36 +133,38 @@ MediaItem MediaItemStore::insert(MediaItem item)
         item.clipKind = QStringLiteral("Regular");
     if (item.category.isEmpty())
         item.category = QStringLiteral("Unknown");
-    const QSqlQuery query = m_db.exec(
-        QStringLiteral("INSERT INTO media_items (kind, media_key, virtual_machine_id, "
-                       "employee_name, vm_name, captured_utc, file_extension, size_bytes, "
-                       "size_listed, content_seed, saved_utc, saved_device, item_id, "
-                       "uploaded_utc, duration_seconds, clip_kind, screenshot_ref, category, "
-                       "task_label, application_name, window_title, url) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {item.kind,
-         item.key,
-         item.virtualMachineId,
-         item.employeeName,
-         item.vmName,
-         isoUtc(item.capturedUtc),
-         nullable(item.fileExtension),
-         item.sizeBytes,
-         item.sizeListed ? 1 : 0,
-         qint64(item.contentSeed),
-         item.savedUtc.isValid() ? QVariant(isoUtc(item.savedUtc)) : QVariant(),
-         nullable(item.savedDevice),
-         item.itemId,
-         isoUtc(item.uploadedUtc),
-         recording ? item.durationSeconds : 0,
-         item.clipKind,
-         recording ? QVariant() : QVariant(item.screenshotRef),
-         item.category,
-         nullable(item.taskLabel),
-         nullable(item.applicationName),
-         nullable(item.windowTitle),
-         nullable(item.url)});
-    item.seq = query.lastInsertId().toLongLong();
+    if (!m_insert)
+        m_insert = m_db.prepare(QStringLiteral(
+            "INSERT INTO media_items (kind, media_key, virtual_machine_id, "
+            "employee_name, vm_name, captured_utc, file_extension, size_bytes, "
+            "size_listed, content_seed, saved_utc, saved_device, item_id, "
+            "uploaded_utc, duration_seconds, clip_kind, screenshot_ref, category, "
+            "task_label, application_name, window_title, url) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Database::run(*m_insert,
+                  {item.kind,
+                   item.key,
+                   item.virtualMachineId,
+                   item.employeeName,
+                   item.vmName,
+                   isoUtc(item.capturedUtc),
+                   nullable(item.fileExtension),
+                   item.sizeBytes,
+                   item.sizeListed ? 1 : 0,
+                   qint64(item.contentSeed),
+                   item.savedUtc.isValid() ? QVariant(isoUtc(item.savedUtc)) : QVariant(),
+                   nullable(item.savedDevice),
+                   item.itemId,
+                   isoUtc(item.uploadedUtc),
+                   recording ? item.durationSeconds : 0,
+                   item.clipKind,
+                   recording ? QVariant() : QVariant(item.screenshotRef),
+                   item.category,
+                   nullable(item.taskLabel),
+                   nullable(item.applicationName),
+                   nullable(item.windowTitle),
+                   nullable(item.url)});
+    item.seq = m_insert->lastInsertId().toLongLong();
     if (recording)
         item.screenshotRef.clear();
     return item;

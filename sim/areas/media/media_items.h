@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
@@ -149,6 +150,7 @@ public:
 
 private:
     Database &m_db;
+    std::optional<QSqlQuery> m_insert; // prepared at the first insert, for bulk inserts
 };
 
 } // namespace sim

@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace sim::media::clips {
 
@@ -145,6 +146,22 @@ QByteArray clip(int seconds)
         return {};
     // Deferred: the first caller makes it on its own thread, later callers wait for that.
     return entry(seconds, std::launch::deferred).get();
+}
+
+void finishPending()
+{
+    std::vector<std::shared_future<QByteArray>> pending;
+    {
+        Cache &c = cache();
+        std::lock_guard lock(c.mutex);
+        for (const auto &[seconds, future] : c.clips)
+            pending.push_back(future);
+    }
+    for (const auto &future : pending) {
+        // Deferred ones that nobody asked for are not made now.
+        if (future.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+            future.wait();
+    }
 }
 
 qint64 sizeBound(int seconds)

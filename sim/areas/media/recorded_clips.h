@@ -23,6 +23,10 @@ void prepare(int seconds);
 // waited for. Empty when the media engine cannot encode.
 QByteArray clip(int seconds);
 
+// Waits for the clips being made. The service calls it before it goes, while the application
+// (whose thread pool painting uses) still exists.
+void finishPending();
+
 // A size no clip of that length exceeds, with room for a padding box behind it.
 qint64 sizeBound(int seconds);
 
