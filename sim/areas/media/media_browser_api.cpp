@@ -498,7 +498,7 @@ void DeletionJobs::step()
     if (m_faults->failJobAfterItems >= 0 && job->processedItems >= m_faults->failJobAfterItems) {
         m_faults->failJobAfterItems = -1;
         job->status = QStringLiteral("Failed");
-        job->error = QStringLiteral("The storage service stopped answering");
+        job->error = QStringLiteral("the storage service stopped answering");
         job->remaining.clear();
         result = audit::failed;
     } else {
