@@ -160,6 +160,12 @@ QString ClipPlayer::timeText(double ms)
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
+void ClipPlayer::frameShown(const QVideoFrame &frame)
+{
+    if (frame.isValid())
+        setShowing(m_buffer != nullptr);
+}
+
 void ClipPlayer::setShowing(bool showing)
 {
     if (m_showing == showing)

@@ -10,6 +10,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QVideoFrame;
 
 // Plays one clip held in memory: the bytes the service client fetched go to the media player
 // through a buffer, never through a file, so a recording stays off the disk outside the archive.
@@ -82,6 +83,7 @@ signals:
     void errorChanged();
 
 private:
+    void frameShown(const QVideoFrame &frame);
     void setShowing(bool showing);
 
     QMediaPlayer *m_player;
