@@ -89,6 +89,7 @@ private:
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     QPointer<QObject> m_videoOutput;
+    QMetaObject::Connection m_frames; // the output's pictures
     std::unique_ptr<QBuffer> m_buffer;
     bool m_showing = false;
     QString m_error;
