@@ -46,15 +46,9 @@ void ClipPlayer::setVideoOutput(QObject *output)
         return;
     m_videoOutput = output;
     m_player->setVideoOutput(output);
-    if (QVideoSink *sink = m_player->videoSink()) {
-        connect(
-            sink, &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame &frame) {
-                if (frame.isValid())
-                    setShowing(m_buffer != nullptr);
-            },
-            Qt::UniqueConnection);
-    }
+    QObject::disconnect(m_frames);
+    if (QVideoSink *sink = m_player->videoSink())
+        m_frames = connect(sink, &QVideoSink::videoFrameChanged, this, &ClipPlayer::frameShown);
     emit videoOutputChanged();
 }
 
