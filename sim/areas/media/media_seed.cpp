@@ -235,6 +235,27 @@ void seedDemoMedia(Database &db, const QDateTime &now)
         }
     }
 
+    // VM-0042 also kept the screenshots of the days around the last daylight-saving changes
+    // of Central Europe and the US East, every four hours from a day before to a day after,
+    // so that day groups across a change can be tried in the demo.
+    const WorkstationSeed morgan = demoWorkstations().at(1);
+    const QString morganVm = seedId(QStringLiteral("vm:") + morgan.code);
+    for (const QByteArray &zoneName :
+         {QByteArray("Europe/Berlin"), QByteArray("America/New_York")}) {
+        const QTimeZone zone(zoneName);
+        if (!zone.isValid() || !zone.hasTransitions())
+            continue;
+        const QTimeZone::OffsetData change = zone.previousTransition(now);
+        if (!change.atUtc.isValid())
+            continue;
+        for (int h = -28; h <= 28; h += 4, ++n) {
+            const QDateTime at =
+                change.atUtc.toUTC().addSecs(qint64(h) * 3600 + qint64(n % 11) * 60);
+            if (at < recentFrom)
+                saved(screenshotOf(morgan, morganVm, n, at));
+        }
+    }
+
     db.exec(QStringLiteral("INSERT INTO meta (key, value) VALUES ('media.lastSavedUtc', ?), "
                            "('media.lastSavedDevice', 'NW-ADMIN-07')"),
             {isoUtc(savedAt)});
