@@ -97,6 +97,14 @@ void TestRecordingsView::page()
     QVERIFY(!view.shown("recordingsEmpty"));
     view.snapshot(QStringLiteral("recordings-page"));
 
+    // Narrow (a window with the sidebar): the actions move under the title, inside the page.
+    view.resize(1000, 800);
+    QTRY_VERIFY(view.find("refreshButton"));
+    QQuickItem *refresh = view.find("refreshButton");
+    QTRY_VERIFY(refresh->mapToScene(QPointF(refresh->width(), 0)).x() <= 1000);
+    view.snapshot(QStringLiteral("recordings-page-narrow"));
+    view.resize(1440, 900);
+
     // Two chosen: the bar at the foot counts them with their size.
     panel->setSelection(panel->pageIds().mid(0, 2));
     QTRY_VERIFY(view.shown("recordingsSelection"));

@@ -43,34 +43,46 @@ Item {
         anchors.fill: parent
         spacing: 12
 
-        RowLayout {
+        // The title with its counts and the retention chip, then the actions at the right; on a
+        // narrow panel the actions go to a line of their own.
+        Flow {
+            id: header
             Layout.fillWidth: true
             spacing: 10
 
-            SelectAllCheckBox {
-                objectName: "selectAllRecordings"
-                visible: panel.canDelete && list.count > 0
-                label: "Select all recordings on this page"
-                selected: panel.selectedIds
-                pageIds: panel.pageIds
-                onSelectionChosen: ids => panel.setSelection(ids)
-            }
-            Label {
-                objectName: "recordingsTitle"
-                text: panel.titleText
-                color: Theme.textMuted
-                font.pixelSize: Theme.fontSizeSmall
-                font.weight: Font.DemiBold
-                font.letterSpacing: 0.6
-                elide: Text.ElideNone
-            }
-            RetentionChip {
-                panel: panel
+            RowLayout {
+                id: heading
+                height: actions.height
+                spacing: 10
+
+                SelectAllCheckBox {
+                    objectName: "selectAllRecordings"
+                    visible: panel.canDelete && list.count > 0
+                    label: "Select all recordings on this page"
+                    selected: panel.selectedIds
+                    pageIds: panel.pageIds
+                    onSelectionChosen: ids => panel.setSelection(ids)
+                }
+                Label {
+                    objectName: "recordingsTitle"
+                    text: panel.titleText
+                    color: Theme.textMuted
+                    font.pixelSize: Theme.fontSizeSmall
+                    font.weight: Font.DemiBold
+                    font.letterSpacing: 0.6
+                    elide: Text.ElideNone
+                }
+                RetentionChip {
+                    panel: panel
+                }
             }
             Item {
-                Layout.fillWidth: true
+                width: Math.max(0, header.width - heading.width - actions.width - 2 * header.spacing)
+                height: 1
+                visible: width > 0
             }
             MediaPanelActions {
+                id: actions
                 panel: panel
                 deleteAllShown: list.count > 0
                 onDeleteAllRequested: panel.deleteAll()
