@@ -192,6 +192,15 @@ void TestMachinesView::vmsPage()
     list->toggleDetails(QStringLiteral("id-ws-charlie"));
     QVERIFY(list->detailVmId().isEmpty());
     page.view.snapshot(QStringLiteral("vms-page"));
+
+    // In a window with the sidebar (1,150 px for the page) the identifiers stay whole: other
+    // columns wrap or give way first.
+    page.view.resize(1150, 860);
+    for (const char *cell : {"vmName", "vmCode", "vmAddress"}) {
+        for (QQuickItem *item : page.shownAll(cell))
+            QTRY_VERIFY2(!item->property("truncated").toBool(), cell);
+    }
+    page.view.snapshot(QStringLiteral("vms-page-narrow"));
 }
 
 void TestMachinesView::filtersAndEmptyText()

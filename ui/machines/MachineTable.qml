@@ -6,8 +6,9 @@ import VeltraTeam.Design
 // down inside the frame and sideways when the columns are wider than the frame. The columns
 // are `widths` wide at least; room left over goes to the first two.
 //
-// When the frame is narrower, the columns but the last (the actions) give up to 20 % of their
-// width (their texts elide) before the table scrolls sideways.
+// When the frame is narrower, the columns that may shrink give up to 30 % of their width (their
+// texts wrap or elide) before the table scrolls sideways; the columns listed in `fixedColumns`
+// (identifiers that must stay whole, the actions) and the last one keep their width.
 //
 // `delegate` is made for each row with the model's roles (`required property var model`).
 Rectangle {
@@ -15,6 +16,8 @@ Rectangle {
 
     property var titles: []
     property var minWidths: []
+    // Indexes of the columns that never shrink.
+    property var fixedColumns: []
     property var model: null
     property Component delegate
     property bool loading: false
@@ -29,10 +32,11 @@ Rectangle {
             const extra = room - _minTotal
             return minWidths.map((w, i) => i < 2 ? w + extra / 2 : w)
         }
-        const last = minWidths.length > 0 ? minWidths[minWidths.length - 1] : 0
-        const shrinkable = _minTotal - 16 - last
-        const scale = shrinkable > 0 ? Math.max(0.8, (room - 16 - last) / shrinkable) : 1
-        return minWidths.map((w, i) => i === minWidths.length - 1 ? w : Math.floor(w * scale))
+        const fixed = (i) => i === minWidths.length - 1 || fixedColumns.indexOf(i) >= 0
+        const kept = minWidths.reduce((sum, w, i) => fixed(i) ? sum + w : sum, 0)
+        const shrinkable = _minTotal - 16 - kept
+        const scale = shrinkable > 0 ? Math.max(0.7, (room - 16 - kept) / shrinkable) : 1
+        return minWidths.map((w, i) => fixed(i) ? w : Math.floor(w * scale))
     }
     readonly property int _total: widths.reduce((sum, w) => sum + w, 0) + 16
 

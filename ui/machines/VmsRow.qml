@@ -69,6 +69,9 @@ Rectangle {
                         Layout.fillWidth: true
                         text: row.model.employee
                         font.weight: Font.Medium
+                        // A narrow column wraps the name between words before it cuts it.
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
                     }
                     Label {
                         objectName: "vmDept"
@@ -106,7 +109,7 @@ Rectangle {
             width: row.widths[4] ?? 0
             text: row.model.os
             font.pixelSize: Theme.fontSizeSmall
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
         }
         CellText {
@@ -182,7 +185,7 @@ Rectangle {
             text: row.model.lastSeen
             font.pixelSize: Theme.fontSizeSmall
             color: Theme.textMuted
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
         }
         // Actions.

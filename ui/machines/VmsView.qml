@@ -107,8 +107,10 @@ Item {
             Layout.fillHeight: true
             titles: ["Employee", "VM Name", "VM ID", "Tailscale IP", "OS", "Agent", "Status",
                      "CPU", "RAM", "Network", "Last Seen", "Actions"]
-            minWidths: [140, 100, 70, 104, 100, 62, 118, 92, 92, 82, 96,
+            minWidths: [150, 100, 76, 106, 100, 62, 118, 92, 92, 82, 96,
                         root.superAdmin ? 240 : 176]
+            // The machine name, VM ID, address, agent and status stay whole.
+            fixedColumns: [1, 2, 3, 5, 6]
             model: list.rows
             loading: root.fleet ? root.fleet.loading : false
             // With nothing loaded, the failed load says why.
