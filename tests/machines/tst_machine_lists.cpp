@@ -316,12 +316,9 @@ void TestMachineLists::registerAndDeleteAgainstTheStandIn()
     sim::SimServer server(quickSimConfig());
     QVERIFY(server.listen(0) != 0);
     SimClient client(server.baseUrl());
-    const SimReply login =
-        client.post("/api/auth/login",
-                    {{"email", "avery.stone@northwind.example"}, {"password", "SuperDemo-1"}});
-    QCOMPARE(login.status, 200);
     ApiClient api(server.baseUrl().toString());
-    api.setAccessToken(login.json.value("accessToken").toString());
+    api.setAccessToken(signInAs(client));
+    QVERIFY(api.hasAccessToken());
     Services services(&api);
     FleetModel fleet(&api);
     testsupport::waitFor(fleet.load());

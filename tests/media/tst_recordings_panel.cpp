@@ -19,12 +19,6 @@
 #include <QTest>
 #include <QVideoSink>
 
-namespace {
-
-const QString avery = QStringLiteral("avery.stone@northwind.example");
-
-} // namespace
-
 class TestRecordingsPanel : public QObject
 {
     Q_OBJECT
@@ -67,11 +61,9 @@ void TestRecordingsPanel::init()
     m_server = std::make_unique<sim::SimServer>(config);
     QVERIFY(m_server->listen(0) != 0);
     m_client = std::make_unique<SimClient>(m_server->baseUrl());
-    const SimReply login =
-        m_client->post("/api/auth/login", {{"email", avery}, {"password", "SuperDemo-1"}});
-    QCOMPARE(login.status, 200);
     m_api = std::make_unique<ApiClient>(m_server->baseUrl().toString());
-    m_api->setAccessToken(login.json.value("accessToken").toString());
+    m_api->setAccessToken(signInAs(*m_client));
+    QVERIFY(m_api->hasAccessToken());
     m_services = std::make_unique<Services>(m_api.get());
 }
 

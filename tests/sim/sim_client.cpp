@@ -114,3 +114,12 @@ sim::SimConfig quickSimConfig()
     config.passwordIterations = 1000;
     return config;
 }
+
+QString signInAs(SimClient &client, const QString &email, const QString &password)
+{
+    const SimReply login =
+        client.post(QStringLiteral("/api/auth/login"),
+                    {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+    return login.status == 200 ? login.json.value(QStringLiteral("accessToken")).toString()
+                               : QString();
+}

@@ -60,4 +60,11 @@ private:
 };
 
 HeaderList bearer(const QString &token);
+
+// The demo's Super Administrator.
+inline const QString demoSuperAdmin = QStringLiteral("avery.stone@northwind.example");
+inline const QString demoSuperAdminPassword = QStringLiteral("SuperDemo-1");
+// Signs in as an administrator; answers the access token, empty when the sign-in failed.
+QString signInAs(SimClient &client, const QString &email = demoSuperAdmin,
+                 const QString &password = demoSuperAdminPassword);
 HeaderList cookieHeader(const QNetworkCookie &cookie);

@@ -1,6 +1,6 @@
 #include "areas/media/recorded_clips.h"
 
-#include "areas/viewing/synthetic_desktop.h"
+#include "areas/viewing/encoded_clips.h"
 #include "gst/gst_support.h"
 
 #include <QImage>
@@ -71,21 +71,7 @@ QByteArray encode(int seconds)
     QByteArray out;
     bool complete = false;
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
-        SyntheticDesktop desktop(QStringLiteral("Recorded desktop"), QString());
-        const int count = seconds * fps;
-        const GstClockTime duration = GST_SECOND / GstClockTime(fps);
-        const gsize bytes = gsize(width) * gsize(height) * 4;
-        for (int i = 0; i < count; ++i) {
-            auto *image = new QImage(width, height, QImage::Format_RGB32);
-            desktop.paint(*image, qint64(i) * 1000 / fps);
-            GstBuffer *buffer = gst_buffer_new_wrapped_full(
-                GST_MEMORY_FLAG_READONLY, image->bits(), bytes, 0, bytes, image,
-                [](gpointer data) { delete static_cast<QImage *>(data); });
-            GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = GstClockTime(i) * duration;
-            GST_BUFFER_DURATION(buffer) = duration;
-            if (gst_app_src_push_buffer(GST_APP_SRC(src), buffer) != GST_FLOW_OK)
-                break;
-        }
+        pushDesktopPictures(src, QSize(width, height), fps, seconds * fps);
         gst_app_src_end_of_stream(GST_APP_SRC(src));
         // The muxer writes the moov box and then the media data at the end of the stream.
         while (GstSample *sample =

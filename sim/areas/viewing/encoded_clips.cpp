@@ -10,6 +10,25 @@
 
 namespace sim {
 
+bool pushDesktopPictures(GstElement *appsrc, QSize size, int fps, int count)
+{
+    SyntheticDesktop desktop(QStringLiteral("Recorded desktop"), QString());
+    const GstClockTime duration = GST_SECOND / GstClockTime(std::max(1, fps));
+    const gsize bytes = gsize(size.width()) * gsize(size.height()) * 4;
+    for (int i = 0; i < count; ++i) {
+        auto *image = new QImage(size, QImage::Format_RGB32);
+        desktop.paint(*image, qint64(i) * 1000 / std::max(1, fps));
+        GstBuffer *buffer = gst_buffer_new_wrapped_full(
+            GST_MEMORY_FLAG_READONLY, image->bits(), bytes, 0, bytes, image,
+            [](gpointer data) { delete static_cast<QImage *>(data); });
+        GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = GstClockTime(i) * duration;
+        GST_BUFFER_DURATION(buffer) = duration;
+        if (gst_app_src_push_buffer(GST_APP_SRC(appsrc), buffer) != GST_FLOW_OK)
+            return false;
+    }
+    return true;
+}
+
 std::shared_ptr<const EncodedClips::Clip> EncodedClips::clip(QSize screen, QSize out, int fps,
                                                              int bitrateKbps)
 {
@@ -64,21 +83,7 @@ std::shared_ptr<const EncodedClips::Clip> EncodedClips::encode(QSize screen, QSi
     clip->fps = fps;
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
         // A desktop of its own: the clip is shared by every workstation of its size.
-        SyntheticDesktop desktop(QStringLiteral("Recorded desktop"), QString());
-        const int count = fps * clipSeconds;
-        const GstClockTime duration = GST_SECOND / GstClockTime(fps);
-        const gsize bytes = gsize(screen.width()) * gsize(screen.height()) * 4;
-        for (int i = 0; i < count; ++i) {
-            auto *image = new QImage(screen, QImage::Format_RGB32);
-            desktop.paint(*image, qint64(i) * 1000 / fps);
-            GstBuffer *buffer = gst_buffer_new_wrapped_full(
-                GST_MEMORY_FLAG_READONLY, image->bits(), bytes, 0, bytes, image,
-                [](gpointer data) { delete static_cast<QImage *>(data); });
-            GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = GstClockTime(i) * duration;
-            GST_BUFFER_DURATION(buffer) = duration;
-            if (gst_app_src_push_buffer(GST_APP_SRC(src), buffer) != GST_FLOW_OK)
-                break;
-        }
+        pushDesktopPictures(src, screen, fps, fps * clipSeconds);
         gst_app_src_end_of_stream(GST_APP_SRC(src));
         // Until the end of the stream (or a stall, which leaves the clip short of pictures).
         while (GstSample *sample =

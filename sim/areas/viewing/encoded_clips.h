@@ -9,7 +9,14 @@
 #include <mutex>
 #include <tuple>
 
+typedef struct _GstElement GstElement;
+
 namespace sim {
+
+// Paints `count` pictures of a synthetic desktop of its own at `fps` and pushes them into
+// `appsrc` (caps video/x-raw, BGRx of `size`) with their times. False when the source refused
+// one (the pipeline stopped).
+bool pushDesktopPictures(GstElement *appsrc, QSize size, int fps, int count);
 
 // The synthetic desktop encoded once per picture size and rate, for agents that replay a
 // recording instead of painting and encoding every session's pictures (the service's
