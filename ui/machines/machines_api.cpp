@@ -4,9 +4,9 @@
 #include "core/api_query.h"
 #include "core/api_response.h"
 #include "core/errors.h"
+#include "core/service_times.h"
 
 #include <QJsonArray>
-#include <QTimeZone>
 
 namespace machines {
 
@@ -49,12 +49,7 @@ QJsonObject Registration::toJson() const
 
 QDateTime parseUtc(const QJsonValue &value)
 {
-    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    if (!time.isValid())
-        return {};
-    if (time.timeSpec() == Qt::LocalTime)
-        time = QDateTime(time.date(), time.time(), QTimeZone::utc());
-    return time.toUTC();
+    return service_times::parseUtc(value);
 }
 
 EnrollmentToken readEnrollmentToken(const QJsonObject &object)
