@@ -140,15 +140,15 @@ void ClipPlayer::togglePlaying()
         play();
 }
 
-void ClipPlayer::seek(qint64 ms)
+void ClipPlayer::seek(double ms)
 {
     if (m_buffer)
-        m_player->setPosition(qBound<qint64>(0, ms, qMax<qint64>(0, duration())));
+        m_player->setPosition(qBound<qint64>(0, qint64(ms), qMax<qint64>(0, duration())));
 }
 
-QString ClipPlayer::timeText(qint64 ms)
+QString ClipPlayer::timeText(double ms)
 {
-    const qint64 total = qMax<qint64>(0, ms) / 1000;
+    const qint64 total = qMax<qint64>(0, qint64(ms)) / 1000;
     const qint64 h = total / 3600;
     const qint64 m = (total / 60) % 60;
     const qint64 s = total % 60;

@@ -27,8 +27,9 @@ class ClipPlayer : public QObject
     Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
     Q_PROPERTY(bool hasClip READ hasClip NOTIFY clipChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
-    Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
-    Q_PROPERTY(qint64 duration READ duration NOTIFY durationChanged)
+    // Milliseconds.
+    Q_PROPERTY(double position READ positionMs NOTIFY positionChanged)
+    Q_PROPERTY(double duration READ durationMs NOTIFY durationChanged)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY volumeChanged)
     // A picture of the clip has been shown (the first frame is out).
@@ -51,6 +52,8 @@ public:
     bool playing() const;
     qint64 position() const;
     qint64 duration() const;
+    double positionMs() const { return double(position()); }
+    double durationMs() const { return double(duration()); }
     double volume() const;
     void setVolume(double volume);
     bool muted() const;
@@ -63,10 +66,10 @@ public:
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();
     Q_INVOKABLE void togglePlaying();
-    Q_INVOKABLE void seek(qint64 ms);
+    Q_INVOKABLE void seek(double ms);
 
     // "1:05 / 5:00" style times: m:ss, or h:mm:ss from an hour.
-    Q_INVOKABLE static QString timeText(qint64 ms);
+    Q_INVOKABLE static QString timeText(double ms);
 
 signals:
     void videoOutputChanged();

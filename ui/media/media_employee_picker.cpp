@@ -14,6 +14,19 @@ MediaEmployeePicker::MediaEmployeePicker(QObject *parent)
     connect(this, &QAbstractItemModel::dataChanged, this, &MediaEmployeePicker::chosenTextChanged);
 }
 
+QVariant MediaEmployeePicker::data(const QModelIndex &index, int role) const
+{
+    return QSortFilterProxyModel::data(index, role == WorkstationIdRole ? int(FleetModel::IdRole)
+                                                                        : role);
+}
+
+QHash<int, QByteArray> MediaEmployeePicker::roleNames() const
+{
+    QHash<int, QByteArray> names = QSortFilterProxyModel::roleNames();
+    names.insert(WorkstationIdRole, QByteArrayLiteral("workstationId"));
+    return names;
+}
+
 void MediaEmployeePicker::setFleet(FleetModel *fleet)
 {
     if (m_fleet == fleet)

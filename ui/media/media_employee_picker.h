@@ -28,7 +28,13 @@ class MediaEmployeePicker : public QSortFilterProxyModel
     Q_PROPERTY(QString resultText READ resultText NOTIFY countChanged)
 
 public:
+    // The entry's id under a name a QML delegate can require ("id" cannot be).
+    static constexpr int WorkstationIdRole = Qt::UserRole + 500;
+
     explicit MediaEmployeePicker(QObject *parent = nullptr);
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
     FleetModel *fleet() const { return m_fleet; }
     void setFleet(FleetModel *fleet);

@@ -12,11 +12,10 @@ void install(ShellRegistry &registry)
     // The process's one sync: it outlives the window and keeps its session counters.
     registry.addFeed([] { MediaArchiveSync::instance()->startDetached(); },
                      [] { MediaArchiveSync::instance()->stop(); });
-    // Until the recordings and screenshots browsers exist, both pages show saving to this
-    // computer.
-    const QUrl archivePage(QStringLiteral("qrc:/VeltraTeam/Media/MediaArchivePage.qml"));
-    registry.setPageSource(QStringLiteral("recordings"), archivePage);
-    registry.setPageSource(QStringLiteral("screenshots"), archivePage);
+    registry.setPageSource(QStringLiteral("recordings"),
+                           QUrl(QStringLiteral("qrc:/VeltraTeam/Media/RecordingsPage.qml")));
+    registry.setPageSource(QStringLiteral("screenshots"),
+                           QUrl(QStringLiteral("qrc:/VeltraTeam/Media/ScreenshotsPage.qml")));
 }
 
 } // namespace media

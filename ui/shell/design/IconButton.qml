@@ -11,6 +11,8 @@ T.AbstractButton {
 
     property string iconName
     property string label
+    // The tooltip, when it says less than `label` (which screen readers keep).
+    property string title
     property int iconSize: 18
     // "neutral", or a tone name that colours the icon ("danger" for a bin).
     property string tone: "neutral"
@@ -47,7 +49,7 @@ T.AbstractButton {
     }
 
     Tooltip {
-        text: root.label
-        visible: root.showTooltip && root.hovered && root.label.length > 0
+        text: root.title.length > 0 ? root.title : root.label
+        visible: root.showTooltip && root.hovered && text.length > 0
     }
 }

@@ -26,6 +26,8 @@ Rectangle {
     // The selected items' size in bytes; leave undefined when the items carry none.
     property var bytes: undefined
     property bool busy: false
+    // "Delete selected" may be pressed (a deletion already under way elsewhere can forbid it).
+    property bool deleteEnabled: true
     default property alias extraContent: extra.data
     property alias actions: ownActions.data
 
@@ -92,6 +94,7 @@ Rectangle {
             tone: "danger"
             iconName: "delete"
             text: "Delete selected"
+            enabled: root.deleteEnabled
             busy: root.busy
             onClicked: root.deleteRequested()
         }

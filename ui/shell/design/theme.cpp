@@ -69,6 +69,14 @@ Theme::Theme()
         {QColor(0x64748b), QColor(0x74849b), QColor(0x52607a), white, rgba(148, 163, 184, 0.14),
          rgba(148, 163, 184, 0.22), QColor(0xb6c2d3), rgba(148, 163, 184, 0.30)},
         this);
+    // Marks what is playing or in focus beside a selection (blue): violet.
+    m_accent = new ToneColors(
+        QStringLiteral("accent"),
+        {QColor(0x7c3aed), QColor(0x6d28d9), QColor(0x5b21b6), white, QColor(0xf5f0ff),
+         QColor(0xebe1fe), QColor(0x6d28d9), QColor(0xd5c2fb)},
+        {QColor(0x7c3aed), QColor(0x8b5cf6), QColor(0x6d28d9), white, rgba(139, 92, 246, 0.17),
+         rgba(139, 92, 246, 0.27), QColor(0xc4b5fd), rgba(167, 139, 250, 0.42)},
+        this);
 }
 
 Theme *Theme::instance()
@@ -90,7 +98,7 @@ void Theme::setDark(bool dark)
     if (m_dark == dark)
         return;
     m_dark = dark;
-    for (ToneColors *t : {m_primary, m_success, m_warning, m_danger, m_neutral})
+    for (ToneColors *t : {m_primary, m_success, m_warning, m_danger, m_neutral, m_accent})
         t->setDark(dark);
     emit darkChanged();
 }
@@ -127,6 +135,8 @@ ToneColors *Theme::tone(const QString &name) const
         return m_warning;
     if (n == u"danger" || n == u"red" || n == u"error")
         return m_danger;
+    if (n == u"accent" || n == u"violet" || n == u"purple")
+        return m_accent;
     return m_neutral;
 }
 

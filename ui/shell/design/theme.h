@@ -7,7 +7,8 @@
 
 #include <optional>
 
-// The colours of one tone (primary, success, warning, danger, neutral) in the current theme.
+// The colours of one tone (primary, success, warning, danger, neutral, accent) in the current
+// theme.
 // One object per tone lives as long as the theme; its colours change with light and dark.
 class ToneColors : public QObject
 {
@@ -121,6 +122,7 @@ class Theme : public QObject
     Q_PROPERTY(ToneColors *warning READ warning CONSTANT)
     Q_PROPERTY(ToneColors *danger READ danger CONSTANT)
     Q_PROPERTY(ToneColors *neutral READ neutral CONSTANT)
+    Q_PROPERTY(ToneColors *accent READ accent CONSTANT)
 
     // Type.
     Q_PROPERTY(QString fontFamily MEMBER m_fontFamily CONSTANT)
@@ -171,7 +173,7 @@ public:
     void resetReducedMotion();
 
     // The tone for a name: primary/blue/info, success/green, warning/amber,
-    // danger/red/error, neutral/grey/gray; anything else is neutral.
+    // danger/red/error, accent/violet/purple, neutral/grey/gray; anything else is neutral.
     Q_INVOKABLE ToneColors *tone(const QString &name) const;
 
     QColor window() const { return m_dark ? QColor(0x0b1120) : QColor(0xf4f6fa); }
@@ -221,6 +223,7 @@ public:
     ToneColors *warning() const { return m_warning; }
     ToneColors *danger() const { return m_danger; }
     ToneColors *neutral() const { return m_neutral; }
+    ToneColors *accent() const { return m_accent; }
 
     QString monoFontFamily() const;
 
@@ -240,6 +243,7 @@ private:
     ToneColors *m_warning;
     ToneColors *m_danger;
     ToneColors *m_neutral;
+    ToneColors *m_accent;
 
     QString m_fontFamily = QStringLiteral("Inter");
     QString m_iconFontFamily = QStringLiteral("Material Icons");
