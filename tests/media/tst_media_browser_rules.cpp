@@ -28,16 +28,16 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("one hour") << true << 1.0 << qint64(0) << "Auto delete after 1 hour · 0 B";
-        QTest::newRow("48 hours stay hours") << true << 48.0 << qint64(1536)
-                                             << "Auto delete after 48 hours · 1.5 KB";
-        QTest::newRow("72 hours are days") << true << 72.0 << qint64(0)
-                                           << "Auto delete after 3 days · 0 B";
-        QTest::newRow("one day is 24 hours") << true << 24.0 << qint64(0)
-                                             << "Auto delete after 24 hours · 0 B";
-        QTest::newRow("not whole days") << true << 50.0 << qint64(0)
-                                        << "Auto delete after 50 hours · 0 B";
-        QTest::newRow("720 hours") << true << 720.0 << qint64(10240)
-                                   << "Auto delete after 30 days · 10 KB";
+        QTest::newRow("48 hours stay hours")
+            << true << 48.0 << qint64(1536) << "Auto delete after 48 hours · 1.5 KB";
+        QTest::newRow("72 hours are days")
+            << true << 72.0 << qint64(0) << "Auto delete after 3 days · 0 B";
+        QTest::newRow("one day is 24 hours")
+            << true << 24.0 << qint64(0) << "Auto delete after 24 hours · 0 B";
+        QTest::newRow("not whole days")
+            << true << 50.0 << qint64(0) << "Auto delete after 50 hours · 0 B";
+        QTest::newRow("720 hours")
+            << true << 720.0 << qint64(10240) << "Auto delete after 30 days · 10 KB";
         QTest::newRow("off") << false << 720.0 << qint64(5) << "Auto delete off · 5 B";
     }
     void retentionChip()
@@ -106,12 +106,12 @@ private slots:
         QTest::newRow("queued, numeric id")
             << QByteArray(R"({"outcome":"Queued","jobId":42})") << int(BulkResult::Outcome::Queued)
             << qint64(0) << "42";
-        QTest::newRow("anything else") << QByteArray(R"({"outcome":"NothingToDelete"})")
-                                       << int(BulkResult::Outcome::NothingLeft) << qint64(0)
-                                       << QString();
-        QTest::newRow("negative count") << QByteArray(R"({"outcome":"Deleted","count":-3})")
-                                        << int(BulkResult::Outcome::Deleted) << qint64(0)
-                                        << QString();
+        QTest::newRow("anything else")
+            << QByteArray(R"({"outcome":"NothingToDelete"})")
+            << int(BulkResult::Outcome::NothingLeft) << qint64(0) << QString();
+        QTest::newRow("negative count")
+            << QByteArray(R"({"outcome":"Deleted","count":-3})")
+            << int(BulkResult::Outcome::Deleted) << qint64(0) << QString();
     }
     void bulkResults()
     {
@@ -135,7 +135,8 @@ private slots:
     {
         const BulkResult plain = readSelectionChanged({});
         QCOMPARE(plain.message, "The selection changed. Review it and confirm again.");
-        const BulkResult told = readSelectionChanged({{"count", 7}, {"message", "Two were added."}});
+        const BulkResult told =
+            readSelectionChanged({{"count", 7}, {"message", "Two were added."}});
         QCOMPARE(told.message, "Two were added.");
         QCOMPARE(told.count, 7);
     }
@@ -146,12 +147,14 @@ private slots:
             {"id":"a","startedUtc":"2026-03-04T08:15:00Z","durationSeconds":300,"sizeBytes":1024,"kind":"OnDemand"},
             {"startedUtc":"2026-03-04T08:20:00Z"},
             {"id":7,"startedUtc":"not a time","durationSeconds":-5,"kind":"Regular"}
-        ],"totalCount":120})").object();
+        ],"totalCount":120})")
+                                     .object();
         const RecordingsPage read = readRecordingsPage(page);
         QCOMPARE(read.items.size(), 2);
         QCOMPARE(read.totalCount, 120);
         QVERIFY(read.items[0].onDemand);
-        QCOMPARE(read.items[0].startedUtc, QDateTime(QDate(2026, 3, 4), QTime(8, 15), QTimeZone::utc()));
+        QCOMPARE(read.items[0].startedUtc,
+                 QDateTime(QDate(2026, 3, 4), QTime(8, 15), QTimeZone::utc()));
         QCOMPARE(read.items[1].id, "7");
         QVERIFY(!read.items[1].startedUtc.isValid());
         QCOMPARE(read.items[1].durationSeconds, 0.0);
@@ -181,9 +184,12 @@ private slots:
     {
         QTest::addColumn<QString>("ref");
         QTest::addColumn<QString>("path");
-        QTest::newRow("plain") << "abc123" << "api/activity/screenshots/abc123";
-        QTest::newRow("slashes") << "../../api/vms" << "api/activity/screenshots/..%2F..%2Fapi%2Fvms";
-        QTest::newRow("query") << "a?b#c" << "api/activity/screenshots/a%3Fb%23c";
+        QTest::newRow("plain") << "abc123"
+                               << "api/activity/screenshots/abc123";
+        QTest::newRow("slashes") << "../../api/vms"
+                                 << "api/activity/screenshots/..%2F..%2Fapi%2Fvms";
+        QTest::newRow("query") << "a?b#c"
+                               << "api/activity/screenshots/a%3Fb%23c";
     }
     void picturePath()
     {

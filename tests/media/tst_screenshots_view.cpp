@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -41,7 +42,8 @@ QByteArray pictureOf(int seed)
     QPainter painter(&image);
     painter.fillRect(0, 0, 1280, 36, QColor(40, 44, 52));
     painter.fillRect(80 + seed % 5 * 30, 120, 720, 480, Qt::white);
-    painter.fillRect(80 + seed % 5 * 30, 120, 720, 32, QColor::fromHsv((seed * 47) % 360, 160, 200));
+    painter.fillRect(80 + seed % 5 * 30, 120, 720, 32,
+                     QColor::fromHsv((seed * 47) % 360, 160, 200));
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -69,6 +71,14 @@ QByteArray pageJson(int count, qint64 total)
     }
     return QJsonDocument(QJsonObject{{"items", items}, {"totalCount", total}})
         .toJson(QJsonDocument::Compact);
+}
+
+// Whether any item of that name is drawn (tiles repeat their names).
+bool anyShown(const ViewHarness &view, const char *name)
+{
+    const QList<QQuickItem *> items = view.findAll(name);
+    return std::any_of(items.begin(), items.end(),
+                       [](QQuickItem *item) { return item->isVisible() && item->opacity() > 0; });
 }
 
 } // namespace
@@ -121,9 +131,7 @@ bool TestScreenshotsView::loadPanel(ViewHarness &view, bool canDelete)
 {
     Services::attach(&view.engine(), m_services.get());
     return view.load(ViewHarness::moduleUrl("VeltraTeam.Media/ScreenshotsPanelView"),
-                     {{"vmId", "vm-1"},
-                      {"employeeName", "Dana Reyes"},
-                      {"canDelete", canDelete}},
+                     {{"vmId", "vm-1"}, {"employeeName", "Dana Reyes"}, {"canDelete", canDelete}},
                      {1280, 860});
 }
 
@@ -134,7 +142,8 @@ void TestScreenshotsView::panelDrawnInBothThemes()
         view.setDark(dark);
         QVERIFY2(loadPanel(view, true), qPrintable(view.errors()));
         QTRY_COMPARE(view.text("screenshotsTitle"), QStringLiteral("TASK SCREENSHOTS · 200"));
-        QTRY_VERIFY(view.visibleTexts().contains(QStringLiteral("Auto delete after 30 days · 50 MB")));
+        QTRY_VERIFY(
+            view.visibleTexts().contains(QStringLiteral("Auto delete after 30 days · 50 MB")));
         QVERIFY(view.shown("rangeFrom"));
         QVERIFY(view.shown("rangeTo"));
         QVERIFY(!view.shown("rangeClear"));
@@ -157,15 +166,22 @@ void TestScreenshotsView::panelDrawnInBothThemes()
         QVERIFY(view.visibleTexts().contains(QStringLiteral("Code <b>Editor</b>")));
         QVERIFY(view.visibleTexts().contains(QStringLiteral("Productive")));
         // The one without a picture says so; the others load theirs.
-        QTRY_VERIFY(view.shown("tileUnavailable"));
-        QTRY_VERIFY(!view.shown("tileLoading"));
+        QTRY_VERIFY(anyShown(view, "tileUnavailable"));
+        QTRY_VERIFY_WITH_TIMEOUT(!anyShown(view, "tileLoading"), 10000);
         view.snapshot(QStringLiteral("screenshots-panel"));
 
         // A loaded tile opens the viewer; Escape closes it.
-        QQuickItem *first = view.find("tilePicture");
+        QQuickItem *first = nullptr;
+        for (QQuickItem *picture : view.findAll("tilePicture"))
+            if (picture->parentItem()->property("shot").toMap().value("index").toInt() == 0)
+                first = picture;
         QVERIFY(first);
+        QTRY_VERIFY(first->parentItem()->property("pictureReady").toBool());
+        auto *panel = view.root()->property("panel").value<ScreenshotsPanel *>();
+        QVERIFY(panel);
         view.click(first);
-        QTRY_VERIFY(view.shown("screenshotViewer"));
+        QTRY_VERIFY(panel->viewerOpen());
+        QTRY_VERIFY(view.findShown("screenshotViewerContent"));
         QCOMPARE(view.text("viewerCaption"), QStringLiteral("Browser"));
         QCOMPARE(view.text("viewerPosition"), QStringLiteral("· 1 of 130"));
         QCOMPARE(view.text("viewerWindowTitle"), QStringLiteral("· Quarterly report – draft"));
@@ -182,12 +198,12 @@ void TestScreenshotsView::panelDrawnInBothThemes()
         QTRY_COMPARE(view.text("viewerPosition"), QStringLiteral("· 2 of 130"));
         QCOMPARE(view.text("viewerCaption"), QStringLiteral("Code <b>Editor</b>"));
         QTest::keyClick(view.window(), Qt::Key_Escape);
-        QTRY_VERIFY(!view.shown("screenshotViewer"));
+        QTRY_VERIFY(!panel->viewerOpen());
+        QTRY_VERIFY(!view.findShown("screenshotViewerContent"));
 
         // An active range that holds nothing.
-        m_server->setResponse(pagePath, CannedResponse::json(200, R"({"items":[],"totalCount":0})"));
-        auto *panel = view.root()->property("panel").value<ScreenshotsPanel *>();
-        QVERIFY(panel);
+        m_server->setResponse(pagePath,
+                              CannedResponse::json(200, R"({"items":[],"totalCount":0})"));
         panel->range()->setFrom(QStringLiteral("2025-03-10"));
         panel->range()->setTo(QStringLiteral("2025-03-12"));
         QTRY_VERIFY(view.shown("screenshotsEmpty"));

@@ -12,8 +12,10 @@ ListView {
     required property ScreenshotsPanel panel
     readonly property int gap: 12
     readonly property int minimumTileWidth: 200
-    readonly property int columns: Math.max(1, Math.floor((width + gap) / (minimumTileWidth + gap)))
-    readonly property real tileWidth: (width - gap * (columns - 1)) / columns
+    // The rows leave room for the scroll bar.
+    readonly property real usableWidth: Math.max(0, width - 14)
+    readonly property int columns: Math.max(1, Math.floor((usableWidth + gap) / (minimumTileWidth + gap)))
+    readonly property real tileWidth: (usableWidth - gap * (columns - 1)) / columns
     // Room kept under the last row (the selection bar stands over it).
     property real footerSpace: 0
 
@@ -32,7 +34,7 @@ ListView {
     section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
     section.delegate: ScreenshotDayHeader {
         required property string section
-        width: ListView.view.width
+        width: root.usableWidth
         panel: root.panel
         day: section
     }
@@ -47,7 +49,7 @@ ListView {
 
         required property var shots
 
-        width: ListView.view.width
+        width: root.usableWidth
         height: tiles.height + root.gap
 
         Row {

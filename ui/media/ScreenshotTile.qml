@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import VeltraTeam.Design
 import VeltraTeam.Media
 
@@ -89,7 +88,6 @@ Item {
                 id: categoryLabel
                 anchors.centerIn: parent
                 text: root.shot.category
-                textFormat: Text.PlainText
                 color: Theme.tone(root.shot.tone).text
                 font.pixelSize: Theme.fontSizeCaption
                 font.weight: Font.DemiBold
@@ -123,35 +121,42 @@ Item {
         onToggled: root.panel.setSelected(root.shot.shotId, checked)
     }
 
-    RowLayout {
+    // Plain anchors, no layouts: tiles come and go as rows scroll, and they stay cheap.
+    Item {
         id: captions
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: pictureArea.bottom
         anchors.margins: 8
-        spacing: 4
+        implicitHeight: Math.max(caption.implicitHeight + time.implicitHeight,
+                                 bin.visible ? bin.implicitHeight : 0)
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 0
-            Label {
-                objectName: "tileCaption"
-                Layout.fillWidth: true
-                text: root.shot.caption
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.fontSizeSmall
-                font.weight: Font.Medium
-            }
-            Label {
-                objectName: "tileTime"
-                Layout.fillWidth: true
-                text: root.shot.timeText
-                color: Theme.textMuted
-                font.pixelSize: Theme.fontSizeCaption
-            }
+        Label {
+            id: caption
+            objectName: "tileCaption"
+            anchors.left: parent.left
+            anchors.right: bin.visible ? bin.left : parent.right
+            anchors.rightMargin: 4
+            anchors.top: parent.top
+            text: root.shot.caption
+            font.pixelSize: Theme.fontSizeSmall
+            font.weight: Font.Medium
+        }
+        Label {
+            id: time
+            objectName: "tileTime"
+            anchors.left: parent.left
+            anchors.right: caption.right
+            anchors.top: caption.bottom
+            text: root.shot.timeText
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSizeCaption
         }
         IconButton {
+            id: bin
             objectName: "tileDelete"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             visible: root.panel.canDelete
             iconName: "delete"
             iconSize: 16

@@ -19,7 +19,7 @@ DialogFrame {
     objectName: "screenshotViewer"
     // At least 720 pixels (90 % of a narrower window), never over 90 % of the window.
     width: Math.min(windowWidth * 0.9, Math.max(720, Math.min(1280, windowWidth * 0.9)))
-    height: Math.min(implicitHeight, windowHeight * 0.9)
+    height: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, windowHeight * 0.9)
     padding: 16
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
@@ -36,7 +36,11 @@ DialogFrame {
     }
 
     contentItem: ColumnLayout {
+        objectName: "screenshotViewerContent"
         spacing: 12
+        // Holds the keys: Left and Right step, also after a button took the focus (they reach
+        // this item from its children).
+        focus: true
 
         Accessible.role: Accessible.Dialog
         Accessible.name: "Screenshot viewer"

@@ -131,17 +131,16 @@ Item {
             panel: panel
         }
 
-        PageNavigator {
-            objectName: "screenshotsPagesTop"
+        // Made afresh each time it shows (see `navigator`).
+        Loader {
             Layout.fillWidth: true
-            visible: root._navigatorShown
-            page: panel.page
-            pageSize: panel.pageSize
-            total: panel.totalCount
-            noun: "screenshots"
-            busy: panel.loading
-            position: "top"
-            onPageChosen: p => panel.page = p
+            active: root._navigatorShown
+            visible: active
+            sourceComponent: navigator
+            onLoaded: {
+                item.objectName = "screenshotsPagesTop"
+                item.position = "top"
+            }
         }
 
         Item {
@@ -234,17 +233,30 @@ Item {
             }
         }
 
-        PageNavigator {
-            objectName: "screenshotsPagesBottom"
+        Loader {
             Layout.fillWidth: true
-            visible: !panel.loadFailed && panel.loaded && !panel.loading
-                     && ListPage.navigatorShown(panel.totalCount, panel.pageSize)
+            active: !panel.loadFailed && panel.loaded && !panel.loading
+                    && ListPage.navigatorShown(panel.totalCount, panel.pageSize)
+            visible: active
+            sourceComponent: navigator
+            onLoaded: {
+                item.objectName = "screenshotsPagesBottom"
+                item.position = "bottom"
+            }
+        }
+    }
+
+    // The page navigators exist only while they show: they hide while a page loads, and a
+    // navigator whose listed pages change while hidden can be left holding a destroyed page
+    // button in its row's layout (Qt 6.4), which crashes the next layout pass.
+    Component {
+        id: navigator
+        PageNavigator {
             page: panel.page
             pageSize: panel.pageSize
             total: panel.totalCount
             noun: "screenshots"
             busy: panel.loading
-            position: "bottom"
             onPageChosen: p => panel.page = p
         }
     }
