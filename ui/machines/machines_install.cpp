@@ -1,5 +1,6 @@
 #include "machines/machines_install.h"
 
+#include "machines/machine_detail_controller.h"
 #include "shell/shell_registry.h"
 
 #include <QUrl>
@@ -12,6 +13,10 @@ void install(ShellRegistry &registry)
                            QUrl(QStringLiteral("qrc:/VeltraTeam/Machines/VmsPage.qml")));
     registry.setPageSource(QStringLiteral("employees"),
                            QUrl(QStringLiteral("qrc:/VeltraTeam/Machines/EmployeesPage.qml")));
+    // The drawer shows a workstation's recordings with the recordings browser's panel.
+    MachineDetailController::registerTab(
+        QStringLiteral("recordings"),
+        QUrl(QStringLiteral("qrc:/VeltraTeam/Machines/MachineRecordingsTab.qml")));
 }
 
 } // namespace machines

@@ -16,8 +16,8 @@ MediaEmployeePicker::MediaEmployeePicker(QObject *parent)
 
 QVariant MediaEmployeePicker::data(const QModelIndex &index, int role) const
 {
-    return QSortFilterProxyModel::data(index, role == WorkstationIdRole ? int(FleetModel::IdRole)
-                                                                        : role);
+    return QSortFilterProxyModel::data(index,
+                                       role == WorkstationIdRole ? int(FleetModel::IdRole) : role);
 }
 
 QHash<int, QByteArray> MediaEmployeePicker::roleNames() const
