@@ -170,6 +170,23 @@ void TestScreenshotsView::panelDrawnInBothThemes()
         QTRY_VERIFY_WITH_TIMEOUT(!anyShown(view, "tileLoading"), 10000);
         view.snapshot(QStringLiteral("screenshots-panel"));
 
+        // Scrolled into the first day's rows, its header stays at the top of the grid.
+        QQuickItem *grid = view.find("screenshotGrid");
+        QVERIFY(grid);
+        grid->setProperty("contentY", 700);
+        const auto stuck = [&] {
+            for (QQuickItem *header : view.findAll("dayHeader"))
+                if (header->isVisible() &&
+                    header->property("label").toString() == "Tuesday, March 4, 2025" &&
+                    qAbs(header->mapToItem(grid, QPointF(0, 0)).y()) < 1)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(stuck());
+        view.snapshot(QStringLiteral("screenshots-scrolled"));
+        grid->setProperty("contentY", 0);
+        QTRY_VERIFY(stuck());
+
         // A loaded tile opens the viewer; Escape closes it.
         QQuickItem *first = nullptr;
         for (QQuickItem *picture : view.findAll("tilePicture"))

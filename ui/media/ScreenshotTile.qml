@@ -47,10 +47,10 @@ Item {
         Image {
             id: picture
             anchors.fill: parent
-            source: root.shot.picture
-            // At the tile's size (in steps, so a small resize fetches nothing anew), never the
-            // full picture.
-            sourceSize.width: Math.max(80, Math.ceil(width / 80) * 80)
+            // Asked once the tile has its width, at that size in the screen's pixels (in steps,
+            // so a small resize fetches nothing anew), never the full picture.
+            source: width > 0 ? root.shot.picture : ""
+            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio / 80) * 80
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             smooth: true
