@@ -80,10 +80,16 @@ Item {
             width: categoryLabel.implicitWidth + 12
             height: 20
             radius: 10
-            color: Theme.tone(root.shot.tone).soft
-            border.width: 1
-            border.color: Theme.tone(root.shot.tone).border
+            // Opaque under the tone's tint: the picture behind must not show through.
+            color: Theme.raised
 
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: Theme.tone(root.shot.tone).soft
+                border.width: 1
+                border.color: Theme.tone(root.shot.tone).border
+            }
             Label {
                 id: categoryLabel
                 anchors.centerIn: parent
