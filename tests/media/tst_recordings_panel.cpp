@@ -58,7 +58,6 @@ private:
 void TestRecordingsPanel::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("veltrateam.sim*.info=false"));
-    qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8());
 }
 
 void TestRecordingsPanel::init()
@@ -165,7 +164,7 @@ void TestRecordingsPanel::pageAndPlayer()
     QTRY_VERIFY(!m_panel->loading());
     QCOMPARE(m_panel->rows()->rowCount(), 30);
     QCOMPARE(m_panel->selectedCount(), 0);
-    QVERIFY(!m_panel->titleText().endsWith(QStringLiteral(" on this page")));
+    QVERIFY(m_panel->titleText().endsWith(QStringLiteral(" on this page")));
 }
 
 void TestRecordingsPanel::deletesOneAndSelected()
@@ -174,6 +173,10 @@ void TestRecordingsPanel::deletesOneAndSelected()
     makePanel();
     m_panel->setVmId(vmId);
     testsupport::waitFor(m_panel->loadNow());
+
+    // Every recording is shown: the title ends with their size alone.
+    QVERIFY(m_panel->titleText().startsWith(QStringLiteral("SCREEN RECORDINGS · 5 · ")));
+    QVERIFY(!m_panel->titleText().endsWith(QStringLiteral(" on this page")));
 
     const QString one = m_panel->pageIds().at(0);
     m_panel->deleteOne(one);

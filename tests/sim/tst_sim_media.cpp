@@ -111,7 +111,12 @@ void TestSimMedia::demoMediaIsListedByCursor()
     QCOMPARE(status.status, 200);
     QCOMPARE(status.json.value(QStringLiteral("pendingRecordings")).toInt(), 60);
     QCOMPARE(status.json.value(QStringLiteral("pendingScreenshotFiles")).toInt(), 80);
-    QVERIFY(status.json.value(QStringLiteral("lastSavedUtc")).isNull());
+    // The demo's history was saved before the last 30 hours.
+    const QDateTime lastSaved = QDateTime::fromString(
+        status.json.value(QStringLiteral("lastSavedUtc")).toString(), Qt::ISODateWithMs);
+    QVERIFY(lastSaved.secsTo(QDateTime::currentDateTimeUtc()) > 30 * 3600);
+    QCOMPARE(status.json.value(QStringLiteral("lastSavedDevice")).toString(),
+             QStringLiteral("NW-ADMIN-07"));
     QCOMPARE(status.json.value(QStringLiteral("intakePaused")).toBool(), false);
     const QDateTime oldest = QDateTime::fromString(
         status.json.value(QStringLiteral("oldestPendingUtc")).toString(), Qt::ISODateWithMs);
@@ -193,7 +198,7 @@ void TestSimMedia::clearChecksItsInput_data()
         << "no-such-vm"
         << QJsonObject{{QStringLiteral("asOfUtc"), QStringLiteral("2026-01-01T00:00:00Z")}} << 404;
     QTest::newRow("no time") << "VM-0041" << QJsonObject() << 400;
-    QTest::newRow("nothing saved yet")
+    QTest::newRow("history saved, the last 30 hours not")
         << "VM-0041"
         << QJsonObject{{QStringLiteral("asOfUtc"),
                         QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}}
@@ -217,7 +222,8 @@ void TestSimMedia::clearChecksItsInput()
         m_client->post(QStringLiteral("/api/vms/%1/media/clear").arg(id), body, m_auth);
     QCOMPARE(answer.status, status);
     if (status == 200) {
-        QCOMPARE(answer.json.value(QStringLiteral("recordingsCleared")).toInt(), 0);
+        QVERIFY(answer.json.value(QStringLiteral("recordingsCleared")).toInt() > 0);
+        QVERIFY(answer.json.value(QStringLiteral("screenshotsCleared")).toInt() > 0);
         QCOMPARE(answer.json.value(QStringLiteral("recordingsNotSaved")).toInt(), 12);
         QCOMPARE(answer.json.value(QStringLiteral("screenshotFilesNotSaved")).toInt(), 16);
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Basic as Basic
 import QtQuick.Templates as T
 import QtMultimedia
 import VeltraTeam.Design
@@ -20,7 +19,9 @@ DialogFrame {
     objectName: "recordingPlayer"
     width: fullWindow ? (parent ? parent.width : 1100)
                       : Math.min(1100, (parent ? parent.width : 1100) * 0.96)
-    height: fullWindow ? (parent ? parent.height : 800) : implicitHeight
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    height: fullWindow ? (parent ? parent.height : 800)
+                       : Math.min(implicitHeight, (parent ? parent.height : 800) - 16)
     padding: fullWindow ? 8 : 16
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
@@ -42,6 +43,11 @@ DialogFrame {
 
     contentItem: ColumnLayout {
         spacing: 12
+        focus: true
+
+        Keys.onSpacePressed: root.player.togglePlaying()
+        Keys.onLeftPressed: root.player.seek(root.player.position - 5000)
+        Keys.onRightPressed: root.player.seek(root.player.position + 5000)
 
         Accessible.role: Accessible.Dialog
         Accessible.name: "Recording from " + root.panel.playerStartText
@@ -79,10 +85,11 @@ DialogFrame {
             id: stage
             Layout.fillWidth: true
             Layout.fillHeight: root.fullWindow
+            // The video: 16:9 of the box's width, at most 78 % of the window high.
             Layout.preferredHeight: root.fullWindow
                                     ? -1
-                                    : Math.min(width * 9 / 16,
-                                               (root.parent ? root.parent.height : 800) * 0.78 - 140)
+                                    : Math.min(root.availableWidth * 9 / 16,
+                                               (root.parent ? root.parent.height : 800) * 0.78)
             color: Theme.videoGround
             radius: Theme.radiusMd
             clip: true
@@ -135,7 +142,7 @@ DialogFrame {
                 font.pixelSize: Theme.fontSizeSmall
                 elide: Text.ElideNone
             }
-            Basic.Slider {
+            Slider {
                 id: seekBar
                 objectName: "playerSeek"
                 Layout.fillWidth: true
@@ -151,7 +158,7 @@ DialogFrame {
                 label: root.player.muted ? "Unmute" : "Mute"
                 onClicked: root.player.muted = !root.player.muted
             }
-            Basic.Slider {
+            Slider {
                 objectName: "playerVolume"
                 Layout.preferredWidth: 90
                 from: 0
@@ -168,8 +175,4 @@ DialogFrame {
             }
         }
     }
-
-    Keys.onSpacePressed: player.togglePlaying()
-    Keys.onLeftPressed: player.seek(player.position - 5000)
-    Keys.onRightPressed: player.seek(player.position + 5000)
 }

@@ -34,10 +34,10 @@ Item {
         archiveHasFolder: root.archiveHasFolder
         archiveRunning: root.archiveRunning
         archiveFolder: root.archiveFolder
+        // Loads once the workstation is known (a page's loader sets it after making the view).
+        Component.onCompleted: if (vmId.length > 0) refresh()
+        onVmIdChanged: if (vmId.length > 0) refresh()
     }
-    // Loads once the workstation is known (a page's loader sets it after making the view).
-    Component.onCompleted: if (vmId.length > 0) panel.refresh()
-    onVmIdChanged: if (vmId.length > 0) panel.refresh()
 
     ColumnLayout {
         anchors.fill: parent

@@ -46,15 +46,9 @@ void ClipPlayer::setVideoOutput(QObject *output)
         return;
     m_videoOutput = output;
     m_player->setVideoOutput(output);
-    if (QVideoSink *sink = m_player->videoSink()) {
-        connect(
-            sink, &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame &frame) {
-                if (frame.isValid())
-                    setShowing(m_buffer != nullptr);
-            },
-            Qt::UniqueConnection);
-    }
+    QObject::disconnect(m_frames);
+    if (QVideoSink *sink = m_player->videoSink())
+        m_frames = connect(sink, &QVideoSink::videoFrameChanged, this, &ClipPlayer::frameShown);
     emit videoOutputChanged();
 }
 
@@ -158,6 +152,12 @@ QString ClipPlayer::timeText(double ms)
             .arg(m, 2, 10, QLatin1Char('0'))
             .arg(s, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+void ClipPlayer::frameShown(const QVideoFrame &frame)
+{
+    if (frame.isValid())
+        setShowing(m_buffer != nullptr);
 }
 
 void ClipPlayer::setShowing(bool showing)

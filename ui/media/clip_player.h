@@ -10,6 +10,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QVideoFrame;
 
 // Plays one clip held in memory: the bytes the service client fetched go to the media player
 // through a buffer, never through a file, so a recording stays off the disk outside the archive.
@@ -82,11 +83,13 @@ signals:
     void errorChanged();
 
 private:
+    void frameShown(const QVideoFrame &frame);
     void setShowing(bool showing);
 
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     QPointer<QObject> m_videoOutput;
+    QMetaObject::Connection m_frames; // the output's pictures
     std::unique_ptr<QBuffer> m_buffer;
     bool m_showing = false;
     QString m_error;

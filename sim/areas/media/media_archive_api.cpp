@@ -4,10 +4,13 @@
 
 #include "areas/media/media_area.h"
 
+#include "areas/administrators/admin_access.h"
+#include "areas/audit/audit_events.h"
 #include "areas/fleet/fleet_guards.h"
 #include "areas/fleet/virtual_machines.h"
 #include "areas/media/media_bytes.h"
 #include "areas/media/media_items.h"
+#include "areas/media/recorded_clips.h"
 #include "core/db/database.h"
 #include "core/http/responses.h"
 #include "core/http/router.h"
@@ -87,8 +90,12 @@ QHttpServerResponse pending(SimContext &ctx, MediaArea &area, ApiRequest &r)
     if (more)
         items.resize(limit);
     QJsonArray list;
-    for (const MediaItem &item : std::as_const(items))
+    for (const MediaItem &item : std::as_const(items)) {
         list.append(item.toPendingJson());
+        // The clips listed are about to be downloaded: have their pictures made meanwhile.
+        if (kind == recordingKind && media::playable(item.fileExtension, item.durationSeconds))
+            media::clips::prepare(item.durationSeconds);
+    }
     QJsonObject body{{QStringLiteral("items"), list}};
     body.insert(QStringLiteral("nextCursor"),
                 more ? QJsonValue(QString::number(items.constLast().seq))
@@ -197,10 +204,33 @@ QHttpServerResponse clear(SimContext &ctx, MediaArea &area, ApiRequest &r)
 {
     failIfAsked(area, QStringLiteral("clear"));
     const QString vmId = machineInScope(ctx.db, r, QStringLiteral("vmId")).id;
+    // Only the kinds the caller may delete are cleared; the others stay on the service.
+    const QStringList capabilities =
+        AdminAccessStore(ctx.db).capabilities(r.requireAdmin().administrator.id);
+    const bool recordings = capabilities.contains(QLatin1String("DeleteRecordings"));
+    const bool screenshots = capabilities.contains(QLatin1String("DeleteScreenshots"));
+    if (!recordings && !screenshots)
+        throw ApiFailure(Status::Forbidden,
+                         QStringLiteral("Your access does not include deleting recordings or "
+                                        "screenshots."),
+                         QStringLiteral("capability_required"));
     const QDateTime asOf = fromIsoUtc(jsonString(r.jsonBody(), QStringLiteral("asOfUtc")));
     if (!asOf.isValid())
         throw ApiFailure(Status::BadRequest, QStringLiteral("asOfUtc must be an ISO-8601 time."));
-    const MediaClearResult c = MediaItemStore(ctx.db).clear(vmId, asOf);
+    const MediaClearResult c = MediaItemStore(ctx.db).clear(vmId, asOf, recordings, screenshots);
+    AuditEvent event;
+    event.utcTimestamp = ctx.clock.now();
+    event.eventType = QStringLiteral("MediaCleared");
+    event.actorId = r.requireAdmin().administrator.id;
+    event.vmId = vmId;
+    event.sourceAddress = r.sourceAddress();
+    event.result = QStringLiteral("Success");
+    event.metadata = QStringLiteral("Saved media up to %1: %2 recordings, %3 screenshots, %4 bytes")
+                         .arg(isoUtc(asOf))
+                         .arg(c.recordingsCleared)
+                         .arg(c.screenshotsCleared)
+                         .arg(c.recordingBytes + c.screenshotBytes);
+    AuditEventStore(ctx.db).insert(event);
     return http::json(QJsonObject{
         {QStringLiteral("recordingsCleared"), double(c.recordingsCleared)},
         {QStringLiteral("screenshotsCleared"), double(c.screenshotsCleared)},
@@ -243,9 +273,20 @@ QHttpServerResponse addItems(SimContext &ctx, ApiRequest &r)
     const QJsonValue extension = body.value(QStringLiteral("fileExtension"));
     const QString fixedKey = jsonString(body, QStringLiteral("key"));
     const bool sizeListed = body.value(QStringLiteral("sizeListed")).toBool(true);
+    const int stepSeconds = body.value(QStringLiteral("stepSeconds")).toInt(1);
+    const int duration = body.value(QStringLiteral("durationSeconds")).toInt(0);
+    if (duration < 0 || duration > media::clips::maxSeconds)
+        throw ApiFailure(Status::BadRequest, QStringLiteral("durationSeconds must be 0 to 3600."));
+    const QString clipKind = jsonString(body, QStringLiteral("recordingKind"));
+    const QDateTime uploaded = fromIsoUtc(jsonString(body, QStringLiteral("uploadedUtc")));
+    const bool saved = body.value(QStringLiteral("saved")).toBool(false);
+    const QString category = jsonString(body, QStringLiteral("category"));
 
     MediaItemStore store(ctx.db);
     QJsonArray keys;
+    QJsonArray ids;
+    QJsonArray refs;
+    const QDateTime now = ctx.clock.now();
     Transaction tx(ctx.db);
     for (int i = 0; i < count; ++i) {
         MediaItem m;
@@ -257,7 +298,21 @@ QHttpServerResponse addItems(SimContext &ctx, ApiRequest &r)
         m.virtualMachineId = vmId;
         m.employeeName = employee;
         m.vmName = vmName;
-        m.capturedUtc = captured.addSecs(i);
+        m.capturedUtc = captured.addSecs(qint64(i) * stepSeconds);
+        m.uploadedUtc = uploaded.isValid() ? uploaded : qMax(now, m.capturedUtc);
+        m.durationSeconds = duration;
+        if (!clipKind.isEmpty())
+            m.clipKind = clipKind;
+        if (!category.isEmpty())
+            m.category = category;
+        m.taskLabel = jsonString(body, QStringLiteral("taskLabel"));
+        m.applicationName = jsonString(body, QStringLiteral("applicationName"));
+        m.windowTitle = jsonString(body, QStringLiteral("windowTitle"));
+        m.url = jsonString(body, QStringLiteral("url"));
+        if (saved) {
+            m.savedUtc = now;
+            m.savedDevice = QStringLiteral("TEST-PC");
+        }
         m.fileExtension = extension.isString()    ? extension.toString()
                           : extension.isNull()    ? QString()
                           : kind == recordingKind ? QStringLiteral("mp4")
@@ -265,10 +320,81 @@ QHttpServerResponse addItems(SimContext &ctx, ApiRequest &r)
         m.sizeBytes = size;
         m.sizeListed = sizeListed;
         m.contentSeed = QUuid::createUuid().data1;
-        keys.append(store.insert(m).key);
+        const MediaItem stored = store.insert(m);
+        keys.append(stored.key);
+        ids.append(stored.itemId);
+        if (kind == screenshotKind)
+            refs.append(stored.screenshotRef);
     }
     tx.commit();
-    return http::json(QJsonObject{{QStringLiteral("keys"), keys}});
+    QJsonObject answer{{QStringLiteral("keys"), keys}, {QStringLiteral("ids"), ids}};
+    if (kind == screenshotKind)
+        answer.insert(QStringLiteral("screenshotRefs"), refs);
+    return http::json(answer);
+}
+
+// Test only: fills one workstation with `screenshots` and `recordings` spread evenly over the
+// last `days` days, in one transaction (benchmarks).
+QHttpServerResponse addBulk(SimContext &ctx, ApiRequest &r)
+{
+    const QJsonObject body = r.jsonBody();
+    const QString vmId = jsonString(body, QStringLiteral("virtualMachineId"));
+    const auto vm = vmId.isEmpty() ? std::nullopt : VirtualMachineStore(ctx.db).byId(vmId);
+    if (!vm)
+        throw ApiFailure(Status::BadRequest, QStringLiteral("virtualMachineId must name a "
+                                                            "workstation."));
+    const int screenshots = body.value(QStringLiteral("screenshots")).toInt(0);
+    const int recordings = body.value(QStringLiteral("recordings")).toInt(0);
+    const int days = body.value(QStringLiteral("days")).toInt(30);
+    const int duration = body.value(QStringLiteral("durationSeconds")).toInt(300);
+    const bool saved = body.value(QStringLiteral("saved")).toBool(false);
+    if (screenshots < 0 || screenshots > 100000 || recordings < 0 || recordings > 100000 ||
+        days < 1 || days > 365 || duration < 1 || duration > media::clips::maxSeconds)
+        throw ApiFailure(Status::BadRequest,
+                         QStringLiteral("screenshots and recordings must be 0 to 100000, days 1 "
+                                        "to 365 and durationSeconds 1 to 3600."));
+    const QDateTime now = ctx.clock.now();
+    const QDateTime from = now.addDays(-days);
+    const qint64 spanMs = from.msecsTo(now);
+    MediaItemStore store(ctx.db);
+    Transaction tx(ctx.db);
+    auto add = [&](const QString &kind, int count) {
+        for (int i = 0; i < count; ++i) {
+            MediaItem m;
+            m.kind = kind;
+            m.virtualMachineId = vm->id;
+            m.employeeName = vm->employeeName;
+            m.vmName = vm->name;
+            m.capturedUtc = from.addMSecs(spanMs * (i + 1) / (count + 1));
+            m.contentSeed = quint64(i) * 7919 + (kind == recordingKind ? 1 : 2);
+            m.itemId = QUuid::createUuid().toString(QUuid::Id128);
+            if (kind == recordingKind) {
+                m.key = m.itemId;
+                m.fileExtension = QStringLiteral("mp4");
+                m.durationSeconds = duration;
+                m.clipKind = i % 9 == 4 ? QStringLiteral("OnDemand") : QStringLiteral("Regular");
+                m.sizeBytes = 0; // raised to the clip's own size
+            } else {
+                m.key = QStringLiteral("screenshots/%1/%2.png").arg(vm->name, m.itemId);
+                m.fileExtension = QStringLiteral("png");
+                m.sizeBytes = 20 * 1024 + qint64(i % 97) * 1024;
+                media::applyActivity(m, i, vm->department);
+            }
+            m.uploadedUtc = m.capturedUtc.addSecs(m.durationSeconds + 5);
+            if (saved) {
+                m.savedUtc = now;
+                m.savedDevice = QStringLiteral("TEST-PC");
+            }
+            store.insert(m);
+        }
+    };
+    add(screenshotKind, screenshots);
+    add(recordingKind, recordings);
+    tx.commit();
+    return http::json(QJsonObject{{QStringLiteral("screenshots"), screenshots},
+                                  {QStringLiteral("recordings"), recordings},
+                                  {QStringLiteral("fromUtc"), isoUtc(from)},
+                                  {QStringLiteral("toUtc"), isoUtc(now)}});
 }
 
 // Test only: replaces the fault switches.
@@ -282,6 +408,7 @@ QHttpServerResponse setFaults(MediaArea &area, ApiRequest &r)
     f.failCount = b.value(QStringLiteral("failCount")).toInt();
     f.refuseReceipts = b.value(QStringLiteral("refuseReceipts")).toInt();
     f.slowDownloadMs = b.value(QStringLiteral("slowDownloadMs")).toInt();
+    f.failJobAfterItems = b.value(QStringLiteral("failJobAfterItems")).toInt(-1);
     area.faults = f;
     return http::noContent();
 }
@@ -302,6 +429,12 @@ void MediaArea::installRoutes(Router &router, SimContext &ctx)
                [&ctx, &area](ApiRequest &r) { return status(ctx, area, r); });
     router.add(Method::Post, QStringLiteral("/api/vms/{vmId}/media/clear"), Access::Administrator,
                [&ctx, &area](ApiRequest &r) { return clear(ctx, area, r); });
+    installMediaBrowserApi(router, ctx, area);
+}
+
+void MediaArea::stop()
+{
+    media::clips::finishPending();
 }
 
 // Without a token, so that tests and benchmarks can fill the service before anyone signs in.
@@ -309,6 +442,8 @@ void MediaArea::installTestHooks(Router &router, SimContext &ctx)
 {
     router.add(Method::Post, testHookPath(QStringLiteral("items")), Access::Public,
                [&ctx](ApiRequest &r) { return addItems(ctx, r); });
+    router.add(Method::Post, testHookPath(QStringLiteral("bulk")), Access::Public,
+               [&ctx](ApiRequest &r) { return addBulk(ctx, r); });
     router.add(Method::Post, testHookPath(QStringLiteral("faults")), Access::Public,
                [this](ApiRequest &r) { return setFaults(*this, r); });
 }

@@ -2,7 +2,14 @@
 
 #include "core/area.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
 #include <QStringList>
+
+#include <memory>
+
+class QTimer;
 
 namespace sim {
 
@@ -16,6 +23,61 @@ struct MediaFaults
     int failCount = 0;         // how many calls of failCall answer 500
     int refuseReceipts = 0;    // the next N receipt items are refused
     int slowDownloadMs = 0;    // every download waits this long first
+    // The next background deletion job fails once it has deleted at least this many items
+    // (-1: none fails).
+    int failJobAfterItems = -1;
+};
+
+// A bulk deletion too large to do at once, run by the area's timer in batches.
+struct DeletionJob
+{
+    QString id;
+    QString organizationId; // of the workstation; who may read the job
+    QString kind;           // "Recording" or "Screenshot"
+    QString virtualMachineId;
+    QString scopeLabel;
+    QString actorId;
+    QString sourceAddress;
+    QList<qint64> remaining; // seqs still to delete
+    qint64 totalItems = 0;
+    qint64 processedItems = 0;
+    qint64 totalBytes = 0; // of the selection when it was queued
+    qint64 bytesFreed = 0;
+    QString status = QStringLiteral("Queued"); // Queued, Running, Completed, Failed
+    QString error;
+
+    QJsonObject toJson() const;
+    bool finished() const
+    {
+        return status == QLatin1String("Completed") || status == QLatin1String("Failed");
+    }
+};
+
+// The background deletion jobs of this run of the service (they are not kept in the data
+// file): every `intervalMs` the oldest unfinished job deletes up to `batchSize` items.
+class DeletionJobs
+{
+public:
+    DeletionJobs();
+    ~DeletionJobs();
+
+    int batchSize = 50;
+    int intervalMs = 250;
+
+    // Queues the job and starts the timer; answers its id.
+    QString queue(SimContext &ctx, MediaFaults &faults, DeletionJob job);
+    const DeletionJob *find(const QString &id) const;
+    // Items and bytes still to delete by the unfinished jobs of an organisation ('' = all).
+    QPair<qint64, qint64> pending(const QString &organizationId) const;
+
+private:
+    void step();
+
+    SimContext *m_ctx = nullptr;
+    MediaFaults *m_faults = nullptr;
+    std::unique_ptr<QTimer> m_timer;
+    QHash<QString, DeletionJob> m_jobs;
+    QStringList m_order;
 };
 
 // What the media archive endpoints were asked, for tests to look at.
@@ -25,8 +87,10 @@ struct MediaJournal
     QList<int> receiptBatches; // items per receipt request, in order
 };
 
-// Recordings and screenshots waiting for an administrator's computer: the pending list, the
-// bytes, receipts, status and clearing one workstation's saved files.
+// Recordings and screenshots of the workstations: what waits for an administrator's computer
+// (the pending list, the bytes, receipts, status and clearing one workstation's saved files),
+// the recordings and screenshots browsers with their two-phase deletions and background jobs,
+// and the retention overview.
 class MediaArea : public Area
 {
 public:
@@ -35,9 +99,20 @@ public:
     void seed(SeedContext &seed) override;
     void installRoutes(Router &router, SimContext &ctx) override;
     void installTestHooks(Router &router, SimContext &ctx) override;
+    void stop() override;
 
     MediaFaults faults;
     MediaJournal journal;
+    DeletionJobs jobs;
 };
+
+void installMediaBrowserApi(Router &router, SimContext &ctx, MediaArea &area);
+
+struct MediaItem;
+namespace media {
+// Gives a screenshot the activity it was taken in: one of a list of realistic applications,
+// windows, addresses and categories, chosen by `index` and flavoured by the department.
+void applyActivity(MediaItem &item, int index, const QString &department);
+} // namespace media
 
 } // namespace sim

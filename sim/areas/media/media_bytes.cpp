@@ -1,5 +1,7 @@
 #include "areas/media/media_bytes.h"
 
+#include "areas/media/recorded_clips.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QHash>
@@ -151,17 +153,33 @@ QByteArray containerHeader(const QString &extension, qint64 size)
 
 } // namespace
 
-qint64 minimumSize(const QString &kind, quint64 seed)
+bool playable(const QString &extension, int durationSeconds)
+{
+    return durationSeconds >= 1 && durationSeconds <= clips::maxSeconds &&
+           (extension.isEmpty() ||
+            extension.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0);
+}
+
+qint64 minimumSize(const QString &kind, quint64 seed, const QString &extension, int durationSeconds)
 {
     if (kind == QLatin1String("Screenshot"))
         return picture(seed).size();
+    if (playable(extension, durationSeconds))
+        return clips::sizeBound(durationSeconds);
     return 0;
 }
 
-QByteArray mediaBytes(const QString &kind, const QString &extension, quint64 seed, qint64 size)
+QByteArray mediaBytes(const QString &kind, const QString &extension, quint64 seed, qint64 size,
+                      int durationSeconds)
 {
     if (kind == QLatin1String("Screenshot"))
         return paddedPicture(seed, size);
+    if (playable(extension, durationSeconds)) {
+        // Only a size below the clip's own (a data file of an older version) falls through.
+        const QByteArray clip = clips::padded(clips::clip(durationSeconds), size);
+        if (!clip.isEmpty())
+            return clip;
+    }
     QByteArray out(size, Qt::Uninitialized);
     const QByteArray header = containerHeader(extension, size);
     const qint64 headerBytes = qMin<qint64>(header.size(), size);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
@@ -11,7 +12,8 @@ namespace sim {
 
 class Database;
 
-// One recording or screenshot the workstations uploaded, kept until the archive has it.
+// One recording or screenshot a workstation uploaded. It is listed for the archive until a
+// computer has saved it (receipt), and in the browsers until it is deleted from the service.
 struct MediaItem
 {
     qint64 seq = 0;
@@ -28,9 +30,65 @@ struct MediaItem
     QDateTime savedUtc;
     QString savedDevice;
 
+    QString itemId;        // the browsers' id; a new one when inserted without
+    QDateTime uploadedUtc; // when the service received it; the capture (+ length) when unset
+    // Recordings: the clip's length (0: a file of the archive road without a picture, made by
+    // test hooks; see media_bytes.h) and `OnDemand` or `Regular`.
+    int durationSeconds = 0;
+    QString clipKind = QStringLiteral("Regular");
+    // Screenshots: the image's reference (URL-path safe; a new one when inserted without) and
+    // the activity it was taken in. The texts may be null.
+    QString screenshotRef;
+    QString category = QStringLiteral("Unknown");
+    QString taskLabel;
+    QString applicationName;
+    QString windowTitle;
+    QString url;
+
     QString downloadPath() const;
     QJsonObject toPendingJson() const;
+    QJsonObject toRecordingJson() const;
+    QJsonObject toScreenshotJson() const;
     QByteArray bytes() const;
+};
+
+// One page of one workstation's items of one kind, newest first.
+struct MediaPage
+{
+    QList<MediaItem> items;
+    qint64 totalCount = 0;
+};
+
+// Screenshots of one local calendar day.
+struct MediaDayCount
+{
+    QString date; // yyyy-MM-dd
+    qint64 count = 0;
+};
+
+// What a deletion covers: one workstation's items of one kind, either the listed ids, or those
+// captured in [fromUtc, toUtc), or all; only those uploaded up to uploadedUpTo when it is set.
+struct MediaSelection
+{
+    QString kind;
+    QString virtualMachineId;
+    std::optional<QStringList> ids;
+    QDateTime fromUtc;
+    QDateTime toUtc;
+    QDateTime uploadedUpTo;
+};
+
+struct MediaSelectionSize
+{
+    QList<qint64> seqs; // oldest first
+    qint64 bytes = 0;
+};
+
+// Items and bytes of one kind stored for some workstations.
+struct MediaStorage
+{
+    qint64 count = 0;
+    qint64 bytes = 0;
 };
 
 // Totals for the archive status.
@@ -69,12 +127,30 @@ public:
     QList<MediaItem> pending(const QString &kind, qint64 afterSeq, int limit);
     void markSaved(qint64 seq, const QDateTime &when, const QString &device);
     MediaTotals totals();
-    MediaClearResult clear(const QString &vmId, const QDateTime &asOfUtc);
+    // Removes the workstation's saved items of the given kinds captured up to asOfUtc; the
+    // unsaved ones of those kinds stay and are counted.
+    MediaClearResult clear(const QString &vmId, const QDateTime &asOfUtc, bool recordings = true,
+                           bool screenshots = true);
+
+    // The browsers.
+    std::optional<MediaItem> byItemId(const QString &kind, const QString &itemId);
+    std::optional<MediaItem> byScreenshotRef(const QString &ref);
+    // Newest capture first; screenshots optionally limited to fromUtc <= capturedUtc < toUtc.
+    MediaPage page(const QString &kind, const QString &vmId, int page, int pageSize,
+                   const QDateTime &fromUtc = {}, const QDateTime &toUtc = {});
+    // Screenshots per calendar day of the capture time shifted by offsetMinutes, newest first.
+    QList<MediaDayCount> screenshotDays(const QString &vmId, int offsetMinutes);
+    MediaSelectionSize select(const MediaSelection &selection);
+    // Deletes the items; answers the bytes they held.
+    qint64 remove(const QList<qint64> &seqs);
+    // Items of a kind on the workstations of an organisation (empty: every workstation).
+    MediaStorage storage(const QString &kind, const QString &organizationId);
     // Every item, saved or not (for checks).
     QList<MediaItem> all();
 
 private:
     Database &m_db;
+    std::optional<QSqlQuery> m_insert; // prepared at the first insert, for bulk inserts
 };
 
 } // namespace sim

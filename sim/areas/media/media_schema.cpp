@@ -30,6 +30,48 @@ QList<Migration> MediaArea::migrations() const
                       QStringLiteral("CREATE INDEX media_items_vm ON media_items "
                                      "(virtual_machine_id, captured_utc)"),
                   }});
+    steps.append(
+        {8,
+         QStringLiteral("media browsers: clip lengths, activity of screenshots, upload times, "
+                        "retention"),
+         {
+             // item_id is what the browsers call an item; uploaded_utc bounds a deletion's
+             // "as of" instant (only what had arrived by then is deleted).
+             QStringLiteral("ALTER TABLE media_items ADD COLUMN item_id TEXT"),
+             QStringLiteral("ALTER TABLE media_items ADD COLUMN uploaded_utc TEXT"),
+             QStringLiteral("ALTER TABLE media_items ADD COLUMN duration_seconds INTEGER NOT NULL "
+                            "DEFAULT 0"),
+             QStringLiteral("ALTER TABLE media_items ADD COLUMN clip_kind TEXT NOT NULL "
+                            "DEFAULT 'Regular'"),
+             QStringLiteral("ALTER TABLE media_items ADD COLUMN screenshot_ref TEXT"),
+             QStringLiteral("ALTER TABLE media_items ADD COLUMN category TEXT NOT NULL "
+                            "DEFAULT 'Unknown'"),
+             QStringLiteral("ALTER TABLE media_items ADD COLUMN task_label TEXT"),
+             QStringLiteral("ALTER TABLE media_items ADD COLUMN application_name TEXT"),
+             QStringLiteral("ALTER TABLE media_items ADD COLUMN window_title TEXT"),
+             QStringLiteral("ALTER TABLE media_items ADD COLUMN url TEXT"),
+             // Items of older data files: the demo's 5-minute clips, uploaded when captured.
+             QStringLiteral("UPDATE media_items SET item_id = lower(hex(randomblob(16))), "
+                            "uploaded_utc = captured_utc"),
+             QStringLiteral("UPDATE media_items SET duration_seconds = 300 "
+                            "WHERE kind = 'Recording'"),
+             QStringLiteral("UPDATE media_items SET screenshot_ref = lower(hex(randomblob(16))) "
+                            "WHERE kind = 'Screenshot'"),
+             QStringLiteral("CREATE UNIQUE INDEX media_items_item_id ON media_items (item_id)"),
+             QStringLiteral("CREATE UNIQUE INDEX media_items_screenshot_ref ON media_items "
+                            "(screenshot_ref)"),
+             QStringLiteral("CREATE INDEX media_items_browse ON media_items "
+                            "(virtual_machine_id, kind, captured_utc, seq)"),
+             // Retention per organisation ('' for administrators tied to none) and kind; no
+             // row means the service's default.
+             QStringLiteral(R"(CREATE TABLE media_retention (
+                         organization_id TEXT NOT NULL,
+                         kind TEXT NOT NULL,
+                         enabled INTEGER NOT NULL,
+                         hours INTEGER NOT NULL,
+                         updated_utc TEXT,
+                         PRIMARY KEY (organization_id, kind)))"),
+         }});
     return steps;
 }
 

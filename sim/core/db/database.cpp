@@ -55,6 +55,24 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
     return query;
 }
 
+QSqlQuery Database::prepare(const QString &sql)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(sql))
+        throw DbError(
+            QStringLiteral("cannot prepare \"%1\": %2").arg(sql, query.lastError().text()));
+    return query;
+}
+
+void Database::run(QSqlQuery &statement, const QVariantList &values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        statement.bindValue(int(i), values.at(i));
+    if (!statement.exec())
+        throw DbError(QStringLiteral("cannot run \"%1\": %2")
+                          .arg(statement.lastQuery(), statement.lastError().text()));
+}
+
 std::optional<QSqlRecord> Database::one(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query = exec(sql, values);

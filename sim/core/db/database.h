@@ -31,6 +31,9 @@ public:
     Database &operator=(const Database &) = delete;
 
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    // A statement prepared once and run many times with run() (bulk inserts).
+    QSqlQuery prepare(const QString &sql);
+    static void run(QSqlQuery &statement, const QVariantList &values);
     std::optional<QSqlRecord> one(const QString &sql, const QVariantList &values = {});
     QList<QSqlRecord> all(const QString &sql, const QVariantList &values = {});
     // Rows changed by the statement.
