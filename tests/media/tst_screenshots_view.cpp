@@ -190,10 +190,15 @@ void TestScreenshotsView::panelDrawnInBothThemes()
         // A loaded tile opens the viewer; Escape closes it.
         QQuickItem *first = nullptr;
         for (QQuickItem *picture : view.findAll("tilePicture"))
-            if (picture->parentItem()->property("shot").toMap().value("index").toInt() == 0)
+            if (picture->parentItem()
+                    ->parentItem()
+                    ->property("shot")
+                    .toMap()
+                    .value("index")
+                    .toInt() == 0)
                 first = picture;
         QVERIFY(first);
-        QTRY_VERIFY(first->parentItem()->property("pictureReady").toBool());
+        QTRY_COMPARE(first->property("status").toInt(), 1); // Image.Ready
         auto *panel = view.root()->property("panel").value<ScreenshotsPanel *>();
         QVERIFY(panel);
         view.click(first);

@@ -32,7 +32,7 @@ Item {
 
     Rectangle {
         id: pictureArea
-        objectName: "tilePicture"
+        objectName: "tilePictureArea"
         x: 1
         y: 1
         width: root.width - 2
@@ -46,6 +46,7 @@ Item {
 
         Image {
             id: picture
+            objectName: "tilePicture"
             anchors.fill: parent
             // Asked once the tile has its width, at that size in the screen's pixels (in steps,
             // so a small resize fetches nothing anew), never the full picture.
