@@ -57,20 +57,26 @@ Item {
             smooth: true
         }
 
-        LoadingIndicator {
-            objectName: "tileLoading"
+        // The spinner, "Unavailable" and the focus ring exist only while they show: tiles are
+        // made as rows scroll into sight, and every item saved shortens that stretch.
+        Loader {
             anchors.centerIn: parent
-            size: 16
-            visible: picture.status === Image.Loading
+            active: picture.status === Image.Loading
+            sourceComponent: LoadingIndicator {
+                objectName: "tileLoading"
+                size: 16
+            }
         }
 
-        Label {
-            objectName: "tileUnavailable"
+        Loader {
             anchors.centerIn: parent
-            visible: root.unavailable
-            text: "Unavailable"
-            color: Theme.textSubtle
-            font.pixelSize: Theme.fontSizeSmall
+            active: root.unavailable
+            sourceComponent: Label {
+                objectName: "tileUnavailable"
+                text: "Unavailable"
+                color: Theme.textSubtle
+                font.pixelSize: Theme.fontSizeSmall
+            }
         }
 
         Rectangle {
@@ -102,8 +108,10 @@ Item {
             }
         }
 
-        FocusRing {
-            visible: pictureArea.activeFocus
+        Loader {
+            anchors.fill: parent
+            active: pictureArea.activeFocus
+            sourceComponent: FocusRing {}
         }
 
         TapHandler {
