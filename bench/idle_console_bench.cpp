@@ -219,8 +219,8 @@ void pagesRun(const QString &url, const PageRun &how, const QString &only)
         {QStringLiteral("live"), QStringLiteral("/live")},
         {QStringLiteral("vms"), QStringLiteral("/vms")},
         {QStringLiteral("employees"), QStringLiteral("/employees")},
-        // Screenshots shows the same view as Recordings for now.
         {QStringLiteral("recordings"), QStringLiteral("/recordings")},
+        {QStringLiteral("screenshots"), QStringLiteral("/screenshots")},
     };
     std::printf("%-12s %12s %14s\n", "page", "CPU (% core)", "resident (MB)");
     int run = 0;

@@ -18,6 +18,7 @@
 #include "core/api_client.h"
 #include "core/services.h"
 #include "media/recordings_panel.h"
+#include "shell/design/design_fonts.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -152,6 +153,22 @@ void connect(Session &s, const QString &address)
     s.services = std::make_unique<Services>(s.api.get());
 }
 
+void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            out.append(child);
+        collect(child, name, out);
+    }
+}
+QList<QQuickItem *> itemsNamed(QQuickItem *under, const QString &name)
+{
+    QList<QQuickItem *> out;
+    if (under)
+        collect(under, name, out);
+    return out;
+}
+
 // The screenshots panel as the console shows it, in a window of its own.
 struct PanelWindow
 {
@@ -159,6 +176,7 @@ struct PanelWindow
 
     PanelWindow(Services *services, const QString &vmId, QSize size)
     {
+        DesignFonts::prepareEngine(*view.engine());
         Services::attach(view.engine(), services);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setInitialProperties({{QStringLiteral("vmId"), vmId},
@@ -185,8 +203,7 @@ struct PanelWindow
             return {0, 0};
         int shown = 0;
         int all = 0;
-        for (QQuickItem *picture :
-             list->findChildren<QQuickItem *>(QStringLiteral("tilePicture"))) {
+        for (QQuickItem *picture : itemsNamed(list, QStringLiteral("tilePicture"))) {
             if (!picture->isVisible())
                 continue;
             const QRectF r = picture->mapRectToItem(list, picture->boundingRect());
@@ -202,8 +219,7 @@ struct PanelWindow
     int tilesAlive() const
     {
         QQuickItem *list = grid();
-        return list ? int(list->findChildren<QQuickItem *>(QStringLiteral("tilePicture")).size())
-                    : 0;
+        return int(itemsNamed(list, QStringLiteral("tilePicture")).size());
     }
 };
 

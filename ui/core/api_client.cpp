@@ -1,6 +1,7 @@
 #include "core/api_client.h"
 
 #include "core/core_log.h"
+#include "core/request_abort.h"
 #include "core/tasks.h"
 
 #include <QJsonDocument>
@@ -105,6 +106,7 @@ const QString ApiClient::otherOriginFailure =
     QStringLiteral("The service gave an address outside its own; the request was not sent.");
 const QString ApiClient::redirectFailure =
     QStringLiteral("The service sent the request on to another address; it was not followed.");
+const QString ApiClient::abortedFailure = QStringLiteral("The request was stopped.");
 
 QString ApiClient::answerTooLargeFailure(qint64 limit)
 {
@@ -236,6 +238,9 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, R
 {
     const QPointer<ApiClient> self(this);
     const QNetworkRequest request = buildRequest(path, options, traits);
+    const std::shared_ptr<RequestAbort> abort = options.abort;
+    if (abort && abort->isAborted())
+        throw UserError(abortedFailure);
     const qint64 limit = options.answerLimit.value_or(m_limits.answerBytes);
     const std::chrono::milliseconds inactivity = m_limits.inactivity;
     QNetworkReply *reply =
@@ -289,10 +294,19 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, R
                          const qint64 read = reply->read(body->data() + start, available);
                          body->resize(start + qMax<qint64>(read, 0));
                      });
+    if (abort) {
+        // Thrown on any thread: the reply is ended on its own. Thrown before the connection
+        // was made: ended from the event loop, not before it is awaited.
+        QObject::connect(abort.get(), &RequestAbort::aborted, reply, &QNetworkReply::abort);
+        if (abort->isAborted())
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
     co_await reply;
     if (!self || !guard)
         throw clientGone();
     const auto release = qScopeGuard([reply] { reply->deleteLater(); });
+    if (abort && abort->isAborted())
+        throw UserError(abortedFailure);
 
     if (*tooLarge || body->size() + reply->bytesAvailable() > limit)
         throw UserError(answerTooLargeFailure(limit));

@@ -63,6 +63,8 @@ public:
     // Texts of the calls the client itself refuses or gives up.
     static const QString otherOriginFailure;
     static const QString redirectFailure;
+    // The caller's RequestAbort ended the request.
+    static const QString abortedFailure;
     static QString answerTooLargeFailure(qint64 limit);
     static QString inactivityFailure(std::chrono::milliseconds limit);
 

@@ -9,8 +9,11 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
+
+class RequestAbort;
 
 using HttpHeader = std::pair<QByteArray, QByteArray>;
 using HttpHeaders = QList<HttpHeader>;
@@ -29,6 +32,8 @@ struct RequestOptions
     // The longest answer body accepted, in bytes; a longer one fails the call. Unset: the
     // client's limit for JSON answers. Downloads of files set their own (the file's size).
     std::optional<qint64> answerLimit;
+    // Ends the request when thrown (see RequestAbort); none: the request runs to its end.
+    std::shared_ptr<RequestAbort> abort;
 
     // A request whose body is the compact JSON text of the value.
     static RequestOptions json(QByteArray method, const QJsonObject &body);

@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/core_log.h"
 #include "core/errors.h"
+#include "core/request_abort.h"
 #include "core/services.h"
 #include "core/tasks.h"
 
@@ -25,14 +26,29 @@ const QString fetchFailure = QStringLiteral("The picture could not be loaded.");
 class ServiceImageResponse : public QQuickImageResponse
 {
 public:
-    ServiceImageResponse() = default;
+    ServiceImageResponse()
+        : m_abort(std::make_shared<RequestAbort>())
+    {}
+
+    // Asked for on the pixmap reader's thread; answered and fetched on `thread`.
+    void moveAllToThread(QThread *thread)
+    {
+        moveToThread(thread);
+        m_abort->moveToThread(thread);
+    }
 
     QQuickTextureFactory *textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
     }
     QString errorString() const override { return m_error; }
-    void cancel() override { m_cancelled = true; }
+    // The view no longer wants the picture (its tile was recycled or went): the fetch is
+    // ended, not left to run on.
+    void cancel() override
+    {
+        m_cancelled = true;
+        m_abort->abort();
+    }
 
     void fail(const QString &error)
     {
@@ -45,8 +61,10 @@ public:
         emit finished();
     }
     bool cancelled() const { return m_cancelled; }
+    std::shared_ptr<RequestAbort> abortSwitch() const { return m_abort; }
 
 private:
+    std::shared_ptr<RequestAbort> m_abort;
     QImage m_image;
     QString m_error;
     std::atomic_bool m_cancelled = false;
@@ -65,6 +83,7 @@ QCoro::Task<> fetchAndDecode(QPointer<ServiceImageResponse> response, QPointer<S
     try {
         RequestOptions options;
         options.answerLimit = ServiceImageProvider::maxBytes;
+        options.abort = response->abortSwitch();
         QCoro::Task<ApiResponse> request = api->apiFetch(path, std::move(options));
         const ApiResponse answer = co_await std::move(request);
         if (answer.ok())
@@ -108,7 +127,7 @@ QQuickImageResponse *ServiceImageProvider::requestImageResponse(const QString &i
     auto *response = new ServiceImageResponse;
     // Asked on the pixmap reader's thread: the fetch runs on the API client's.
     QThread *uiThread = QCoreApplication::instance()->thread();
-    response->moveToThread(uiThread);
+    response->moveAllToThread(uiThread);
     const QPointer<ServiceImageResponse> guarded(response);
     const QPointer<Services> services = m_services;
     const QString path = QLatin1Char('/') + id;

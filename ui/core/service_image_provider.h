@@ -12,6 +12,8 @@ class Services;
 // base address and refuses any other origin) and decodes it on a worker thread at the size the
 // view asks for (`sourceSize`; one side 0 keeps the aspect ratio), never larger than the
 // picture. A failure leaves the image in its Error state with the reason as its error text.
+// A view that stops wanting the picture before it arrives (a recycled list delegate, a changed
+// source) cancels the response, and the cancel ends the request under way (RequestAbort).
 //
 //     Image { source: "image://service/api/screenshots/" + shot.id + "/content"
 //             sourceSize.width: 320; asynchronous: true }

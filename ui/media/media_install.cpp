@@ -14,9 +14,8 @@ void install(ShellRegistry &registry)
                      [] { MediaArchiveSync::instance()->stop(); });
     registry.setPageSource(QStringLiteral("recordings"),
                            QUrl(QStringLiteral("qrc:/VeltraTeam/Media/RecordingsPage.qml")));
-    // Until the screenshots browser exists, its page shows saving to this computer.
     registry.setPageSource(QStringLiteral("screenshots"),
-                           QUrl(QStringLiteral("qrc:/VeltraTeam/Media/MediaArchivePage.qml")));
+                           QUrl(QStringLiteral("qrc:/VeltraTeam/Media/ScreenshotsPage.qml")));
 }
 
 } // namespace media

@@ -290,7 +290,10 @@ QCoro::Task<> MediaPanel::startBulkDeletion(DeletionSelection selection, BulkTex
     }
     if (preview.count <= 0) {
         setNotice(QStringLiteral("info"), texts.nothingThere);
-        reload();
+        if (texts.reloadAfterNothing)
+            texts.reloadAfterNothing();
+        else
+            reload();
         co_return;
     }
     Dialog dialog = dialogFor(preview);

@@ -245,6 +245,8 @@ protected:
     {
         QString countFailure; // when the failure carries no message
         QString nothingThere; // info notice when the count is 0
+        // What reloads after a count of 0; the page alone when unset.
+        std::function<void()> reloadAfterNothing = {};
     };
     using DialogForPreview = std::function<Dialog(const media_browser::DeletionPreview &)>;
     using OutcomeHandler = std::function<void(const media_browser::BulkResult &,

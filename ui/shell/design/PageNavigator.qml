@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import VeltraTeam.Design
 
 // Pages through a long list: "Previous", a button per listed page ("…" between pages that are
@@ -35,15 +34,17 @@ Item {
     }
 
     visible: ListPage.navigatorShown(total, pageSize)
-    implicitWidth: row.implicitWidth
-    implicitHeight: row.implicitHeight
+    implicitWidth: buttons.implicitWidth + 16 + rangeLabel.implicitWidth
+    implicitHeight: buttons.implicitHeight
 
     Accessible.role: Accessible.PageTabList
     Accessible.name: noun + " pages (" + position + ")"
 
-    RowLayout {
-        id: row
-        anchors.fill: parent
+    // A Row, not a layout: the page buttons change with every page, also while the navigator is
+    // hidden, and Qt 6.4's layouts can keep a destroyed button of a Repeater they hold.
+    Row {
+        id: buttons
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
         Button {
@@ -64,7 +65,6 @@ Item {
                 id: entry
                 required property var modelData
                 readonly property bool gap: modelData.kind === "gap"
-                Layout.alignment: Qt.AlignVCenter
                 implicitWidth: gap ? gapLabel.implicitWidth : pageButton.implicitWidth
                 implicitHeight: pageButton.implicitHeight
 
@@ -110,16 +110,15 @@ Item {
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
         }
+    }
 
-        Item {
-            Layout.fillWidth: true
-        }
-
-        Label {
-            objectName: "pageRange"
-            text: ListPage.rangeText(root.page, root.pageSize, root.total, root.noun)
-            color: Theme.textMuted
-            font.pixelSize: Theme.fontSizeSmall
-        }
+    Label {
+        id: rangeLabel
+        objectName: "pageRange"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        text: ListPage.rangeText(root.page, root.pageSize, root.total, root.noun)
+        color: Theme.textMuted
+        font.pixelSize: Theme.fontSizeSmall
     }
 }

@@ -1,5 +1,6 @@
-// The Recordings page as it is drawn, against the stand-in service: the employees, the chosen
-// employee's recordings with their counts, a selection, the player and the confirmation.
+// The Recordings and Screenshots pages as they are drawn, against the stand-in service: the
+// employees, the chosen employee's recordings with their counts, a selection, the player and the
+// confirmation; the chosen employee's screenshots by day with their pictures.
 
 #include "core/api_client.h"
 #include "core/services.h"
@@ -24,7 +25,7 @@ Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
 
-class TestRecordingsView : public QObject
+class TestMediaPagesView : public QObject
 {
     Q_OBJECT
 
@@ -33,27 +34,29 @@ private slots:
     void cleanup();
     void page_data();
     void page();
+    void screenshotsPage_data() { page_data(); }
+    void screenshotsPage();
 };
 
-void TestRecordingsView::initTestCase()
+void TestMediaPagesView::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("veltrateam.sim*.info=false"));
     Theme::instance()->setReducedMotion(true);
 }
 
-void TestRecordingsView::cleanup()
+void TestMediaPagesView::cleanup()
 {
     Theme::instance()->setDark(false);
 }
 
-void TestRecordingsView::page_data()
+void TestMediaPagesView::page_data()
 {
     QTest::addColumn<bool>("dark");
     QTest::newRow("light") << false;
     QTest::newRow("dark") << true;
 }
 
-void TestRecordingsView::page()
+void TestMediaPagesView::page()
 {
     QFETCH(bool, dark);
     sim::SimConfig config = quickSimConfig();
@@ -134,5 +137,44 @@ void TestRecordingsView::page()
     QTRY_VERIFY(!view.visibleTexts().contains(QStringLiteral("Delete 2 selected recordings")));
 }
 
-QTEST_MAIN(TestRecordingsView)
-#include "tst_recordings_view.moc"
+void TestMediaPagesView::screenshotsPage()
+{
+    QFETCH(bool, dark);
+    sim::SimConfig config = quickSimConfig();
+    sim::SimServer server(config);
+    QVERIFY(server.listen(0) != 0);
+    SimClient client(server.baseUrl());
+    ApiClient api(server.baseUrl().toString());
+    api.setAccessToken(signInAs(client));
+    QVERIFY(api.hasAccessToken());
+    Services services(&api);
+    FleetModel fleet(&api);
+    testsupport::waitFor(fleet.load());
+
+    Theme::instance()->setDark(dark);
+    ViewHarness view;
+    Services::attach(&view.engine(), &services);
+    QVERIFY2(view.load(QUrl::fromLocalFile(QFINDTESTDATA("ScreenshotsTestPage.qml")),
+                       {{"fleet", QVariant::fromValue<QObject *>(&fleet)}}, {1440, 900}),
+             qPrintable(view.errors()));
+
+    // The chosen employee's screenshots load through the page's loader, by day, with pictures.
+    QTRY_COMPARE(view.text("mediaChosenEmployee"), fleet.entries().first().employee);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        view.text("screenshotsTitle").startsWith(QStringLiteral("TASK SCREENSHOTS · ")), 10000);
+    QVERIFY(!view.shown("screenshotsError"));
+    QTRY_VERIFY(view.findShown("dayHeader"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QQuickItem *picture : view.findAll("tilePicture")) {
+                if (picture->property("status").toInt() == 1) // Image.Ready
+                    return true;
+            }
+            return false;
+        }(),
+        15000);
+    view.snapshot(QStringLiteral("screenshots-page"));
+}
+
+QTEST_MAIN(TestMediaPagesView)
+#include "tst_media_pages_view.moc"
