@@ -122,7 +122,8 @@ QHttpServerResponse listRules(SimContext &ctx, ApiRequest &r)
 // Read-Only Monitors look at the rules; the other roles change them.
 void requireRuleEditor(const ApiRequest &r)
 {
-    if (!roles::isAdministratorRole(r.requireAdmin().administrator.role))
+    const QString &role = r.requireAdmin().administrator.role;
+    if (role != roles::superAdministrator && role != roles::administrator)
         throw ApiFailure(Status::Forbidden,
                          QStringLiteral("A Read-Only Monitor cannot change categorisation rules."),
                          QStringLiteral("read_only_access"));
