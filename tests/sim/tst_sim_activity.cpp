@@ -1,3 +1,4 @@
+#include "areas/activity/activity_area.h"
 #include "core/auth/totp.h"
 #include "core/db/database.h"
 #include "core/sim_server.h"
@@ -76,6 +77,7 @@ private slots:
     void ruleRecoloursSummaryAndList();
     void reportDayIsUtc();
     void reportRefusals();
+    void agentsReport();
 
 private:
     QString token(SimClient &client, const QString &email, const QString &password);
@@ -460,6 +462,36 @@ void TestSimActivity::reportRefusals()
     const SimReply report = client.post(generate, {{"date", today}}, super);
     QCOMPARE(report.status, 200);
     QCOMPARE(report.json.value("date").toString(), today);
+}
+
+void TestSimActivity::agentsReport()
+{
+    SimServer server(quickSimConfig());
+    const auto count = [&server] {
+        return server.database()
+            .one(QStringLiteral("SELECT COUNT(*) FROM activity_records"))
+            ->value(0)
+            .toInt();
+    };
+    const int before = count();
+    const int online = server.database()
+                           .one(QStringLiteral("SELECT COUNT(*) FROM virtual_machines "
+                                               "WHERE status = 'Online'"))
+                           ->value(0)
+                           .toInt();
+    QVERIFY(online > 0);
+    server.clock().advance(60);
+    auto &area = server.area<ActivityArea>();
+    const int reported = area.reportActivity(server.context());
+    // Every online agent but one whose screen is locked reports the last minute.
+    QVERIFY(reported > online / 2);
+    QVERIFY(reported <= online);
+    QCOMPARE(count(), before + reported);
+    const auto last = server.database().one(
+        QStringLiteral("SELECT duration_seconds FROM activity_records ORDER BY seq DESC LIMIT 1"));
+    QCOMPARE(last->value(0).toInt(), 60);
+    // Nothing more while no time has passed.
+    QCOMPARE(area.reportActivity(server.context()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSimActivity)

@@ -132,9 +132,9 @@ QList<AuditExportRow> AuditEventStore::exportBatch(const AuditQuery &q, const Au
     if (after) {
         // Every condition of the filter takes a value, so none means there is no WHERE yet.
         sql += values.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
-        sql += QStringLiteral("(e.utc_timestamp < ? OR (e.utc_timestamp = ? AND e.seq < ?))");
-        const QString time = isoUtc(after->utcTimestamp);
-        values << time << time << after->seq;
+        // A row-value comparison, so that the (utc_timestamp, seq) index finds the place.
+        sql += QStringLiteral("(e.utc_timestamp, e.seq) < (?, ?)");
+        values << isoUtc(after->utcTimestamp) << after->seq;
     }
     sql += QStringLiteral(" ORDER BY e.utc_timestamp DESC, e.seq DESC LIMIT ?");
     values << limit;
