@@ -60,11 +60,7 @@ SimServer::SimServer(SimConfig config, QObject *parent)
     m_hub->install(*m_http, *m_router);
     m_http->setMissingHandler(
         [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-            QHttpServerResponse response = m_router->dispatch(request);
-            response.addHeader("Cache-Control", "no-store");
-            qCInfo(lcSimHttp).noquote() << methodName(request.method()) << request.url().path()
-                                        << "->" << static_cast<int>(response.statusCode());
-            response.write(std::move(responder));
+            m_router->handle(request, std::move(responder));
         });
     for (const auto &area : m_areas)
         area->start(*m_context);

@@ -625,7 +625,7 @@ void TestSimMediaBrowser::aFailingJobStopsPartWay()
              130);
     // The audit trail has the failure.
     const SimReply events = m_client->get(
-        QStringLiteral("/api/audit-events?eventType=RecordingsDeleted&virtualMachineId=") + vm,
+        QStringLiteral("/api/audit-events?eventType=RecordingsBulkDeleted&virtualMachineId=") + vm,
         m_avery);
     QCOMPARE(events.json.value(QStringLiteral("totalCount")).toInt(), 1);
     QCOMPARE(events.json.value(QStringLiteral("items"))

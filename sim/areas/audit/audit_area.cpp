@@ -160,4 +160,10 @@ void AuditArea::installRoutes(Router &router, SimContext &ctx)
     installAuditApi(router, ctx);
 }
 
+void AuditArea::installTestHooks(Router &router, SimContext &ctx)
+{
+    installAuditTestHooks(router, ctx, testHookPath(QStringLiteral("events")),
+                          testHookPath(QStringLiteral("slow-answers")));
+}
+
 } // namespace sim

@@ -62,10 +62,9 @@ QString AuditEventStore::insert(AuditEvent e)
     return e.id;
 }
 
-AuditPage AuditEventStore::query(const AuditQuery &q)
+QString AuditEventStore::filterOf(const AuditQuery &q, QVariantList &values)
 {
     QStringList where;
-    QVariantList values;
     if (!q.organizationId.isNull()) {
         where << QStringLiteral("(a.organization_id = ? OR v.organization_id = ?)");
         values << q.organizationId << q.organizationId;
@@ -103,19 +102,46 @@ AuditPage AuditEventStore::query(const AuditQuery &q)
     const QString filter = where.isEmpty()
                                ? QString()
                                : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "));
+    return from + filter;
+}
 
+AuditPage AuditEventStore::query(const AuditQuery &q)
+{
+    QVariantList values;
+    const QString fromAndFilter = filterOf(q, values);
     AuditPage page;
-    const auto count = m_db.one(QStringLiteral("SELECT COUNT(*) AS n ") + from + filter, values);
+    const auto count = m_db.one(QStringLiteral("SELECT COUNT(*) AS n ") + fromAndFilter, values);
     page.totalCount = count ? count->value(QStringLiteral("n")).toLongLong() : 0;
 
     QVariantList pageValues = values;
     pageValues << q.pageSize << qint64(q.page - 1) * q.pageSize;
-    for (const QSqlRecord &row : m_db.all(QStringLiteral("SELECT e.* ") + from + filter +
+    for (const QSqlRecord &row : m_db.all(QStringLiteral("SELECT e.* ") + fromAndFilter +
                                               QStringLiteral(" ORDER BY e.utc_timestamp DESC, "
                                                              "e.seq DESC LIMIT ? OFFSET ?"),
                                           pageValues))
         page.items.append(fromRow(row));
     return page;
+}
+
+QList<AuditExportRow> AuditEventStore::exportBatch(const AuditQuery &q, const AuditEvent *after,
+                                                   int limit)
+{
+    QVariantList values;
+    QString sql = QStringLiteral("SELECT e.*, a.display_name AS actor_name, v.name AS vm_name ") +
+                  filterOf(q, values);
+    if (after) {
+        // Every condition of the filter takes a value, so none means there is no WHERE yet.
+        sql += values.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+        // A row-value comparison, so that the (utc_timestamp, seq) index finds the place.
+        sql += QStringLiteral("(e.utc_timestamp, e.seq) < (?, ?)");
+        values << isoUtc(after->utcTimestamp) << after->seq;
+    }
+    sql += QStringLiteral(" ORDER BY e.utc_timestamp DESC, e.seq DESC LIMIT ?");
+    values << limit;
+    QList<AuditExportRow> rows;
+    for (const QSqlRecord &row : m_db.all(sql, values))
+        rows.append({fromRow(row), columnText(row, "actor_name"), columnText(row, "vm_name")});
+    return rows;
 }
 
 } // namespace sim

@@ -16,6 +16,7 @@ inline const QString adminLoginFailed = QStringLiteral("AdminLoginFailed");
 inline const QString adminLogout = QStringLiteral("AdminLogout");
 inline const QString passwordChanged = QStringLiteral("PasswordChanged");
 inline const QString profilePictureChanged = QStringLiteral("ProfilePictureChanged");
+inline const QString exportAction = QStringLiteral("ExportAction");
 
 inline const QString success = QStringLiteral("Success");
 inline const QString denied = QStringLiteral("Denied");
@@ -59,6 +60,14 @@ struct AuditPage
     qint64 totalCount = 0;
 };
 
+// An event as the CSV export writes it: with the names of its administrator and workstation.
+struct AuditExportRow
+{
+    AuditEvent event;
+    QString actorName; // null when unknown
+    QString vmName;    // null when unknown
+};
+
 class AuditEventStore
 {
 public:
@@ -69,8 +78,14 @@ public:
     // Returns the stored event's id.
     QString insert(AuditEvent event);
     AuditPage query(const AuditQuery &query);
+    // Up to `limit` events of the query (paging ignored) in the trail's order, after the event
+    // `after` (null: from the newest). An export reads the trail batch by batch this way.
+    QList<AuditExportRow> exportBatch(const AuditQuery &query, const AuditEvent *after, int limit);
 
 private:
+    // The FROM and WHERE clauses of a query, its values appended to `values`.
+    static QString filterOf(const AuditQuery &query, QVariantList &values);
+
     Database &m_db;
 };
 

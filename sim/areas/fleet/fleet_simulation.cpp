@@ -1,5 +1,6 @@
 #include "areas/fleet/fleet_simulation.h"
 
+#include "areas/audit/audit_events.h"
 #include "areas/fleet/fleet.h"
 #include "areas/fleet/virtual_machines.h"
 #include "areas/shell/service_settings.h"
@@ -238,10 +239,36 @@ bool FleetSimulation::watched(const QString &id) const
     return m_ctx.viewing && m_ctx.viewing->watched(id);
 }
 
+void FleetSimulation::recordAgentLifeCycle(const FleetMachine &machine, const QString &status)
+{
+    // The agent stops, or signs on again after it was stopped or the machine was off.
+    QString type;
+    QString detail;
+    if (status == u"AgentStopped" && machine.status != u"AgentStopped") {
+        type = QStringLiteral("AgentStopped");
+        detail = QStringLiteral("the agent service was stopped");
+    } else if ((status == u"Online" || status == u"Connecting") &&
+               (machine.status == u"AgentStopped" || machine.status == u"Offline")) {
+        type = QStringLiteral("AgentStarted");
+        detail = QStringLiteral("agent %1").arg(machine.agentVersion);
+    } else {
+        return;
+    }
+    AuditEvent event;
+    event.utcTimestamp = m_ctx.clock.now();
+    event.eventType = type;
+    event.vmId = machine.id;
+    event.sourceAddress = machine.tailscaleAddress;
+    event.result = audit::success;
+    event.metadata = detail;
+    AuditEventStore(m_ctx.db).insert(event);
+}
+
 int FleetSimulation::publishStatus(const FleetMachine &machine, const QString &status,
                                    const QDateTime &seen)
 {
     FleetStore(m_ctx.db).setStatus(machine.id, status, seen);
+    recordAgentLifeCycle(machine, status);
     if (m_ctx.viewing)
         m_ctx.viewing->machineStatusChanged(machine.id, status);
     QJsonObject change{{QStringLiteral("id"), machine.id}, {QStringLiteral("status"), status}};

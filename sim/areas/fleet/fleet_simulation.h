@@ -86,6 +86,8 @@ private:
     int busyStep(quint64 n, const QList<FleetMachine> &machines, const QDateTime &now);
     int calmStep(const QList<FleetMachine> &machines, const QDateTime &now);
     int calmBreaks(const QList<FleetMachine> &machines, const QDateTime &now, double seconds);
+    // Puts AgentStopped / AgentStarted into the audit trail when the change is one.
+    void recordAgentLifeCycle(const FleetMachine &machine, const QString &status);
     // Sets a status and publishes it; `seen` (when valid) is the agent's last-seen time.
     int publishStatus(const FleetMachine &machine, const QString &status, const QDateTime &seen);
     int publishBreak(const FleetMachine &machine, const QString &kind, const QDateTime &startedUtc,

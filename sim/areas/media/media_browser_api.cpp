@@ -95,8 +95,8 @@ void recordDeletion(SimContext &ctx, const QString &type, const QString &actorId
 
 QString bulkEventType(const QString &kind)
 {
-    return isRecording(kind) ? QStringLiteral("RecordingsDeleted")
-                             : QStringLiteral("ScreenshotsDeleted");
+    return isRecording(kind) ? QStringLiteral("RecordingsBulkDeleted")
+                             : QStringLiteral("ScreenshotsBulkDeleted");
 }
 
 // An optional ISO-8601 time of a JSON body; present but unreadable is a 400.

@@ -6,6 +6,11 @@
 #include "core/sim_log.h"
 
 #include <QMetaEnum>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 #include <stdexcept>
 
@@ -45,7 +50,31 @@ Router::Router(SessionService &sessions)
 
 void Router::add(Method method, const QString &pattern, Access access, Handler handler, int flags)
 {
-    const QStringList segments = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    addRoute({method,
+              pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts),
+              access,
+              flags,
+              std::move(handler),
+              m_area,
+              {}});
+}
+
+void Router::addStreamed(Method method, const QString &pattern, Access access,
+                         StreamHandler handler)
+{
+    addRoute({method,
+              pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts),
+              access,
+              NoFlags,
+              {},
+              m_area,
+              std::move(handler)});
+}
+
+void Router::addRoute(Route added)
+{
+    const Method method = added.method;
+    const QStringList &segments = added.segments;
     for (const Route &route : std::as_const(m_routes)) {
         if (route.method != method || route.segments.size() != segments.size())
             continue;
@@ -56,11 +85,11 @@ void Router::add(Method method, const QString &pattern, Access access, Handler h
             same = (isParameter(a) && isParameter(b)) || a == b;
         }
         if (same)
-            throw std::logic_error(
-                ("route registered twice: " + methodName(method) + ' ' + pattern.toUtf8())
-                    .toStdString());
+            throw std::logic_error(("route registered twice: " + methodName(method) + " /" +
+                                    segments.join(QLatin1Char('/')).toUtf8())
+                                       .toStdString());
     }
-    m_routes.append({method, segments, access, flags, std::move(handler), m_area});
+    m_routes.append(std::move(added));
 }
 
 QStringList Router::routeTable() const
@@ -79,7 +108,9 @@ QStringList Router::routeTable() const
     return rows;
 }
 
-QHttpServerResponse Router::dispatch(const QHttpServerRequest &request)
+const Router::Route *Router::match(const QHttpServerRequest &request,
+                                   QHash<QString, QString> &found,
+                                   std::optional<QHttpServerResponse> &refusal) const
 {
     const QStringList parts = splitPath(request.url());
     QList<QByteArray> allowed;
@@ -101,7 +132,8 @@ QHttpServerResponse Router::dispatch(const QHttpServerRequest &request)
             allowed.append(methodName(route.method));
             continue;
         }
-        return run(route, request, std::move(params));
+        found = std::move(params);
+        return &route;
     }
     if (!allowed.isEmpty()) {
         QHttpServerResponse response =
@@ -109,10 +141,76 @@ QHttpServerResponse Router::dispatch(const QHttpServerRequest &request)
                         QStringLiteral("This endpoint does not accept that method."),
                         QStringLiteral("method_not_allowed"));
         response.addHeader("Allow", allowed.join(", "));
-        return response;
+        refusal.emplace(std::move(response));
+        return nullptr;
     }
-    return http::error(http::Status::NotFound, QStringLiteral("No such endpoint."),
-                       QStringLiteral("not_found"));
+    refusal.emplace(http::error(http::Status::NotFound, QStringLiteral("No such endpoint."),
+                                QStringLiteral("not_found")));
+    return nullptr;
+}
+
+QHttpServerResponse Router::dispatch(const QHttpServerRequest &request)
+{
+    QHash<QString, QString> params;
+    std::optional<QHttpServerResponse> refusal;
+    const Route *route = match(request, params, refusal);
+    if (!route)
+        return std::move(*refusal);
+    if (route->streamHandler)
+        return http::error(http::Status::NotImplemented,
+                           QStringLiteral("This endpoint answers through a responder only."),
+                           QStringLiteral("not_implemented"));
+    return run(*route, request, std::move(params));
+}
+
+void Router::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    const QString path = request.url().path();
+    QHash<QString, QString> params;
+    std::optional<QHttpServerResponse> refusal;
+    const Route *route = match(request, params, refusal);
+    if (route && route->streamHandler) {
+        ApiRequest apiRequest(request, std::move(params));
+        try {
+            authorise(*route, apiRequest);
+            qCInfo(lcSimHttp).noquote() << methodName(request.method()) << path << "-> streamed";
+            route->streamHandler(apiRequest, std::move(responder));
+            return;
+        } catch (const ApiFailure &failure) {
+            refusal.emplace(http::failure(failure));
+        }
+    }
+    QHttpServerResponse response =
+        refusal ? std::move(*refusal) : run(*route, request, std::move(params));
+    response.addHeader("Cache-Control", "no-store");
+    qCInfo(lcSimHttp).noquote() << methodName(request.method()) << path << "->"
+                                << static_cast<int>(response.statusCode());
+
+    const auto delay = m_delays.find(path);
+    if (delay == m_delays.end()) {
+        response.write(std::move(responder));
+        return;
+    }
+    const int ms = delay->ms;
+    if (--delay->count <= 0)
+        m_delays.erase(delay);
+    // The request and its socket live until the connection closes; a client that gave up
+    // meanwhile gets nothing.
+    const QPointer<QTcpSocket> socket = responder.socket();
+    auto held = std::make_shared<std::pair<QHttpServerResponder, QHttpServerResponse>>(
+        std::move(responder), std::move(response));
+    QTimer::singleShot(ms, [socket, held] {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            held->second.write(std::move(held->first));
+    });
+}
+
+void Router::delayAnswers(const QString &path, int ms, int count)
+{
+    if (count <= 0 || ms <= 0)
+        m_delays.remove(path);
+    else
+        m_delays.insert(path, {ms, count});
 }
 
 QHttpServerResponse Router::run(const Route &route, const QHttpServerRequest &request,

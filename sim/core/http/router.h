@@ -2,11 +2,13 @@
 
 #include "core/http/api_request.h"
 
+#include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QList>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace sim {
 
@@ -31,6 +33,10 @@ public:
 
     using Method = QHttpServerRequest::Method;
     using Handler = std::function<QHttpServerResponse(ApiRequest &)>;
+    // A handler that answers through the responder itself, possibly later or in parts (large
+    // downloads). It takes the responder only once the request is authorised; an ApiFailure
+    // thrown before it wrote anything is answered as usual.
+    using StreamHandler = std::function<void(ApiRequest &, QHttpServerResponder &&)>;
 
     explicit Router(SessionService &sessions);
 
@@ -41,7 +47,17 @@ public:
     void add(Method method, const QString &pattern, Access access, Handler handler,
              int flags = NoFlags);
 
+    void addStreamed(Method method, const QString &pattern, Access access, StreamHandler handler);
+
     QHttpServerResponse dispatch(const QHttpServerRequest &request);
+    // Answers the request through the responder: the route's answer (logged, never cached),
+    // written at once or, for a path slowed by delayAnswers, after the delay.
+    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+
+    // The next `count` answers to requests for `path` (exactly, without the query) wait `ms`
+    // milliseconds before they are written; other requests are served meanwhile. For tests of
+    // a late answer overtaken by a newer one.
+    void delayAnswers(const QString &path, int ms, int count);
 
     // Routes added from now on belong to this area (for the route table).
     void setArea(const QString &area) { m_area = area; }
@@ -58,8 +74,18 @@ private:
         int flags;
         Handler handler;
         QString area;
+        StreamHandler streamHandler;
+    };
+    struct Delay
+    {
+        int ms = 0;
+        int count = 0;
     };
 
+    void addRoute(Route route);
+    // The route for the request and its path parameters, or the answer when none matches.
+    const Route *match(const QHttpServerRequest &request, QHash<QString, QString> &params,
+                       std::optional<QHttpServerResponse> &refusal) const;
     QHttpServerResponse run(const Route &route, const QHttpServerRequest &request,
                             QHash<QString, QString> params);
     void authorise(const Route &route, ApiRequest &request);
@@ -67,6 +93,7 @@ private:
     SessionService &m_sessions;
     QList<Route> m_routes;
     QString m_area;
+    QHash<QString, Delay> m_delays;
 };
 
 // "GET", "POST", … for logs and the Allow header.
