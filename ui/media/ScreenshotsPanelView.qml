@@ -94,6 +94,8 @@ Item {
                 objectName: "rangeFrom"
                 Layout.preferredWidth: 190
                 label: "From"
+                // Empty is no bound: the field must not look filled in.
+                placeholderText: "Any day"
                 date: panel.range.from
                 maximumDate: panel.range.to
                 onPicked: iso => panel.range.setFrom(iso)
@@ -102,6 +104,8 @@ Item {
                 objectName: "rangeTo"
                 Layout.preferredWidth: 190
                 label: "To"
+                // Empty is no bound: the field must not look filled in.
+                placeholderText: "Any day"
                 date: panel.range.to
                 minimumDate: panel.range.from
                 onPicked: iso => panel.range.setTo(iso)
