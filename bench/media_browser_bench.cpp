@@ -1,8 +1,9 @@
 // The recordings and screenshots browsers against the stand-in service (its own process), one
 // employee holding 5,000 screenshots over 30 days and 2,000 recordings:
 //
-//   first-screen  opening the screenshots panel until every tile of its first screen shows its
-//                 picture, against fetching the same page and the same pictures raw. Each
+//   first-screen  opening the screenshots panel of an employee until every tile of its first
+//                 screen shows its picture, against fetching the same page and the same
+//                 pictures raw (the window and the panel's types are made first). Each
 //                 round runs in a fresh process of this program (`--once`), so no picture is
 //                 cached from an earlier round; the order of the two alternates.
 //   scroll        scrolling through 1,000 tiles (ten pages of 100) at a steady pace: the UI
@@ -235,17 +236,33 @@ int firstScreenOnce(const QString &address, const QString &vmId, QSize size, boo
     double rawMs = -1;
 
     auto runConsole = [&] {
+        // The console is running: its window and the panel's types are there before the page
+        // opens (a panel with no workstation yet loads nothing). The clock starts when the
+        // panel is given its workstation, as when an employee is chosen.
+        PanelWindow window(s.services.get(), QString(), size);
+        pump(200);
         QElapsedTimer clock;
         clock.start();
-        PanelWindow window(s.services.get(), vmId, size);
+        window.view.rootObject()->setProperty("vmId", vmId);
+        QObject *panel = window.view.rootObject()->property("panel").value<QObject *>();
+        qint64 loadedAt = -1;
+        qint64 tilesAt = -1;
         if (!waitUntil(
                 [&] {
+                    if (loadedAt < 0 && panel->property("loaded").toBool() &&
+                        !panel->property("loading").toBool())
+                        loadedAt = clock.elapsed();
                     const auto [shown, all] = window.picturesInSight();
+                    if (tilesAt < 0 && all > 0)
+                        tilesAt = clock.elapsed();
                     return all > 0 && shown == all;
                 },
                 60000))
             qFatal("the first screen never showed");
         consoleMs = double(clock.nsecsElapsed()) / 1e6;
+        // Where the time went: the page and days answered, the tiles made, their pictures.
+        std::fprintf(stderr, "first screen: loaded %lld ms, tiles made %lld ms, shown %.0f ms\n",
+                     qlonglong(loadedAt), qlonglong(tilesAt), consoleMs);
         if (tiles == 0)
             tiles = window.picturesInSight().second;
     };
