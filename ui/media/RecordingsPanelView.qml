@@ -43,74 +43,22 @@ Item {
         anchors.fill: parent
         spacing: 12
 
-        // The title with its counts and the retention chip, then the actions at the right; on a
-        // narrow panel the actions go to a line of their own.
-        Flow {
-            id: header
+        MediaPanelHeader {
             Layout.fillWidth: true
-            spacing: 10
-
-            RowLayout {
-                id: heading
-                height: actions.height
-                spacing: 10
-
-                SelectAllCheckBox {
-                    objectName: "selectAllRecordings"
-                    visible: panel.canDelete && list.count > 0
-                    label: "Select all recordings on this page"
-                    selected: panel.selectedIds
-                    pageIds: panel.pageIds
-                    onSelectionChosen: ids => panel.setSelection(ids)
-                }
-                Label {
-                    objectName: "recordingsTitle"
-                    text: panel.titleText
-                    color: Theme.textMuted
-                    font.pixelSize: Theme.fontSizeSmall
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: 0.6
-                    elide: Text.ElideNone
-                }
-                RetentionChip {
-                    panel: panel
-                }
-            }
-            Item {
-                width: Math.max(0, header.width - heading.width - actions.width - 2 * header.spacing)
-                height: 1
-                visible: width > 0
-            }
-            MediaPanelActions {
-                id: actions
-                panel: panel
-                deleteAllShown: list.count > 0
-                onDeleteAllRequested: panel.deleteAll()
-                onRefreshRequested: panel.refresh()
-            }
+            panel: panel
+            title: panel.titleText
+            titleName: "recordingsTitle"
+            selectAllShown: panel.canDelete && list.count > 0
+            selectAllLabel: "Select all recordings on this page"
+            selectAllName: "selectAllRecordings"
+            deleteAllShown: list.count > 0
+            onDeleteAllRequested: panel.deleteAll()
+            onRefreshRequested: panel.refresh()
         }
 
-        Rectangle {
+        ErrorBox {
             objectName: "recordingsError"
-            Layout.fillWidth: true
-            visible: panel.errorText.length > 0
-            implicitHeight: errorLabel.implicitHeight + 20
-            radius: Theme.radiusMd
-            color: Theme.danger.soft
-            border.color: Theme.danger.border
-            border.width: 1
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: panel.errorText
-
-            Label {
-                id: errorLabel
-                anchors.fill: parent
-                anchors.margins: 10
-                text: panel.errorText
-                color: Theme.danger.text
-                wrapMode: Text.Wrap
-                elide: Text.ElideNone
-            }
+            text: panel.errorText
         }
 
         MediaPanelNotices {

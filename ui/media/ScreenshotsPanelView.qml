@@ -50,39 +50,17 @@ Item {
         anchors.fill: parent
         spacing: 12
 
-        RowLayout {
+        MediaPanelHeader {
             Layout.fillWidth: true
-            spacing: 10
-
-            SelectAllCheckBox {
-                objectName: "selectAllScreenshots"
-                visible: panel.canDelete && panel.itemCount > 0 && !panel.loading
-                label: "Select all screenshots on this page"
-                selected: panel.selectedIds
-                pageIds: panel.pageIds
-                onSelectionChosen: ids => panel.setSelection(ids)
-            }
-            Label {
-                objectName: "screenshotsTitle"
-                text: panel.titleText
-                color: Theme.textMuted
-                font.pixelSize: Theme.fontSizeSmall
-                font.weight: Font.DemiBold
-                font.letterSpacing: 0.6
-                elide: Text.ElideNone
-            }
-            RetentionChip {
-                panel: panel
-            }
-            Item {
-                Layout.fillWidth: true
-            }
-            MediaPanelActions {
-                panel: panel
-                deleteAllShown: panel.daysTotal > 0
-                onDeleteAllRequested: panel.deleteAll()
-                onRefreshRequested: panel.refresh()
-            }
+            panel: panel
+            title: panel.titleText
+            titleName: "screenshotsTitle"
+            selectAllShown: panel.canDelete && panel.itemCount > 0 && !panel.loading
+            selectAllLabel: "Select all screenshots on this page"
+            selectAllName: "selectAllScreenshots"
+            deleteAllShown: panel.daysTotal > 0
+            onDeleteAllRequested: panel.deleteAll()
+            onRefreshRequested: panel.refresh()
         }
 
         RowLayout {
@@ -136,16 +114,17 @@ Item {
             panel: panel
         }
 
-        // Made afresh each time it shows (see `navigator`).
-        Loader {
+        PageNavigator {
+            objectName: "screenshotsPagesTop"
             Layout.fillWidth: true
-            active: root._navigatorShown
-            visible: active
-            sourceComponent: navigator
-            onLoaded: {
-                item.objectName = "screenshotsPagesTop"
-                item.position = "top"
-            }
+            visible: root._navigatorShown
+            page: panel.page
+            pageSize: panel.pageSize
+            total: panel.totalCount
+            noun: "screenshots"
+            busy: panel.loading
+            position: "top"
+            onPageChosen: p => panel.page = p
         }
 
         Item {
@@ -153,29 +132,13 @@ Item {
             Layout.fillHeight: true
             Layout.minimumHeight: 200
 
-            Rectangle {
+            ErrorBox {
                 objectName: "screenshotsError"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
                 visible: panel.loadFailed
-                implicitHeight: errorLabel.implicitHeight + 20
-                radius: Theme.radiusMd
-                color: Theme.danger.soft
-                border.color: Theme.danger.border
-                border.width: 1
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: panel.errorText
-
-                Label {
-                    id: errorLabel
-                    anchors.fill: parent
-                    anchors.margins: 10
-                    text: panel.errorText
-                    color: Theme.danger.text
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideNone
-                }
+                text: panel.errorText
             }
 
             LoadingIndicator {
@@ -238,30 +201,17 @@ Item {
             }
         }
 
-        Loader {
-            Layout.fillWidth: true
-            active: !panel.loadFailed && panel.loaded && !panel.loading
-                    && ListPage.navigatorShown(panel.totalCount, panel.pageSize)
-            visible: active
-            sourceComponent: navigator
-            onLoaded: {
-                item.objectName = "screenshotsPagesBottom"
-                item.position = "bottom"
-            }
-        }
-    }
-
-    // The page navigators exist only while they show: they hide while a page loads, and a
-    // navigator whose listed pages change while hidden can be left holding a destroyed page
-    // button in its row's layout (Qt 6.4), which crashes the next layout pass.
-    Component {
-        id: navigator
         PageNavigator {
+            objectName: "screenshotsPagesBottom"
+            Layout.fillWidth: true
+            visible: !panel.loadFailed && panel.loaded && !panel.loading
+                     && ListPage.navigatorShown(panel.totalCount, panel.pageSize)
             page: panel.page
             pageSize: panel.pageSize
             total: panel.totalCount
             noun: "screenshots"
             busy: panel.loading
+            position: "bottom"
             onPageChosen: p => panel.page = p
         }
     }

@@ -231,19 +231,22 @@ void MediaPanel::closeDialog()
 
 void MediaPanel::confirmDialog()
 {
-    [](MediaPanel *self) -> QCoro::Task<> {
-        const tasks::Guard guard(self, self->m_dialogGeneration);
-        QString failure;
-        try {
-            QCoro::Task<> running = self->confirmNow();
-            co_await std::move(running);
-            co_return;
-        } catch (const UserError &e) {
-            failure = e.message();
-        }
-        if (guard)
-            emit self->dialogFailed(failure);
-    }(this);
+    // A failure the dialog can show comes back as dialogFailed; anything else is logged.
+    startDetached(
+        [](MediaPanel *self) -> QCoro::Task<> {
+            const tasks::Guard guard(self, self->m_dialogGeneration);
+            QString failure;
+            try {
+                QCoro::Task<> running = self->confirmNow();
+                co_await std::move(running);
+                co_return;
+            } catch (const UserError &e) {
+                failure = e.message();
+            }
+            if (guard)
+                emit self->dialogFailed(failure);
+        }(this),
+        "confirm the dialog");
 }
 
 QCoro::Task<> MediaPanel::confirmNow()

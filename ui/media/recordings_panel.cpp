@@ -1,6 +1,7 @@
 #include "media/recordings_panel.h"
 
 #include "core/errors.h"
+#include "media/screenshot_rules.h"
 #include "shell/design/format_bytes.h"
 #include "shell/design/list_page_rules.h"
 
@@ -105,7 +106,8 @@ QString RecordingsPanel::shortDuration(double seconds)
 
 QString RecordingsPanel::localTimeText(const QDateTime &utc)
 {
-    return utc.isValid() ? QLocale().toString(utc.toLocalTime(), QLocale::ShortFormat) : QString();
+    // Written as the screenshots' times are.
+    return screenshot_rules::localDateTime(utc);
 }
 
 QString RecordingsPanel::detailText(const Recording &r) const

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import VeltraTeam.Design
 
-// A failure's text in a red box; hidden while there is none.
+// A failure's text in a red box, announced as an alert; hidden while there is none.
+//
+//     ErrorBox { text: panel.errorText }
 Rectangle {
     id: root
 
@@ -15,6 +17,8 @@ Rectangle {
     color: Theme.danger.soft
     border.width: 1
     border.color: Theme.danger.border
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
 
     Label {
         id: label
