@@ -19,6 +19,7 @@
 #include "host/single_instance.h"
 #include "host/sso_browser.h"
 #include "host/stored_settings.h"
+#include "activity/activity_install.h"
 #include "live/live_install.h"
 #include "machines/machines_install.h"
 #include "media/media_install.h"
@@ -46,6 +47,7 @@ Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_MachinesPlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_ActivityPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 namespace {
@@ -56,6 +58,7 @@ constexpr AreaInstall areas[] = {
     &media::install,
     &live::install,
     &machines::install,
+    &activity::install,
 };
 
 } // namespace

@@ -1,0 +1,56 @@
+#include "activity/activity_format.h"
+
+#include <QTest>
+
+#include <limits>
+
+// The three duration texts of the activity views side by side: the same length of time reads
+// differently on the analytics page, in the activity list and in a daily report.
+class TestActivityFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void durations_data();
+    void durations();
+};
+
+void TestActivityFormat::durations_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("analytics");
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("report");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("none") << 0.0 << "0m" << "0s" << "0m";
+    QTest::newRow("negative") << -5.0 << "0m" << "0s" << "0m";
+    QTest::newRow("unreadable") << nan << "0m" << "0s" << "0m";
+    QTest::newRow("half a second") << 0.4 << "<1m" << "0s" << "0m";
+    QTest::newRow("half a minute") << 30.0 << "<1m" << "30s" << "0m";
+    QTest::newRow("just under a minute") << 59.0 << "1m" << "59s" << "0m";
+    QTest::newRow("a minute and a bit") << 89.0 << "1m" << "1m 29s" << "1m";
+    QTest::newRow("half a minute over") << 90.0 << "1m" << "1m 30s" << "1m";
+    QTest::newRow("an hour") << 3600.0 << "1h 0m" << "1h 0m" << "1h";
+    QTest::newRow("an hour and a minute") << 3660.0 << "1h 1m" << "1h 1m" << "1h 1m";
+    // Rounded to minutes first: never "1h 60m" nor "60m".
+    QTest::newRow("rounds up to the hour") << 3599.0 << "1h 0m" << "59m 59s" << "59m";
+    QTest::newRow("rounds up to the next hour") << 7171.0 << "2h 0m" << "1h 59m" << "1h 59m";
+    QTest::newRow("over half a minute over") << 91.0 << "2m" << "1m 31s" << "1m";
+    QTest::newRow("fractional seconds") << 59.6 << "1m" << "1m 0s" << "1m";
+    QTest::newRow("a long day") << 36000.0 + 1234.0 << "10h 21m" << "10h 20m" << "10h 20m";
+}
+
+void TestActivityFormat::durations()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, analytics);
+    QFETCH(QString, sample);
+    QFETCH(QString, report);
+    QCOMPARE(activity::analyticsDuration(seconds), analytics);
+    QCOMPARE(activity::sampleDuration(seconds), sample);
+    QCOMPARE(activity::reportDuration(seconds), report);
+}
+
+QTEST_GUILESS_MAIN(TestActivityFormat)
+#include "tst_activity_format.moc"

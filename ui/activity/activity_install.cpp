@@ -1,0 +1,12 @@
+#include "activity/activity_install.h"
+
+#include "shell/shell_registry.h"
+
+namespace activity {
+
+void install(ShellRegistry &registry)
+{
+    Q_UNUSED(registry)
+}
+
+} // namespace activity
