@@ -2,11 +2,14 @@
 
 #include "shell/shell_registry.h"
 
+#include <QUrl>
+
 namespace activity {
 
 void install(ShellRegistry &registry)
 {
-    Q_UNUSED(registry)
+    registry.setPageSource(QStringLiteral("analytics"),
+                           QUrl(QStringLiteral("qrc:/VeltraTeam/Activity/AnalyticsPage.qml")));
 }
 
 } // namespace activity
