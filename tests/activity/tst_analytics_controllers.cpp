@@ -46,8 +46,10 @@ QUrlQuery queryOf(const RecordedRequest &request)
 qint64 windowHours(const RecordedRequest &request)
 {
     const QUrlQuery query = queryOf(request);
-    const QDateTime from = QDateTime::fromString(query.queryItemValue("fromUtc"), Qt::ISODateWithMs);
-    const QDateTime to = QDateTime::fromString(query.queryItemValue("toUtc"), Qt::ISODateWithMs);
+    const QDateTime from = QDateTime::fromString(
+        query.queryItemValue("fromUtc", QUrl::FullyDecoded), Qt::ISODateWithMs);
+    const QDateTime to =
+        QDateTime::fromString(query.queryItemValue("toUtc", QUrl::FullyDecoded), Qt::ISODateWithMs);
     return from.secsTo(to) / 3600;
 }
 
@@ -131,7 +133,8 @@ void TestAnalyticsControllers::lateSummaryOfAnOldPeriodIsDropped()
     const QList<RecordedRequest> asked = m_server->requests(summaryPath);
     QCOMPARE(windowHours(asked.last()), 720);
     QVERIFY(!queryOf(asked.last()).hasQueryItem("vmId"));
-    QCOMPARE(queryOf(asked.last()).queryItemValue("topApplications"), QStringLiteral("10"));
+    QCOMPARE(queryOf(asked.last()).queryItemValue("topApplications", QUrl::FullyDecoded),
+             QStringLiteral("10"));
 }
 
 void TestAnalyticsControllers::footnoteNamesTheWorkstation()
@@ -163,7 +166,7 @@ void TestAnalyticsControllers::footnoteNamesTheWorkstation()
     QTRY_VERIFY(controller.loaded());
     QCOMPARE(controller.totalFootnote(), QStringLiteral("Dana Reyes · FIN-WS-01"));
     const RecordedRequest last = m_server->requests(summaryPath).last();
-    QCOMPARE(queryOf(last).queryItemValue("vmId"), QStringLiteral("vm/1"));
+    QCOMPARE(queryOf(last).queryItemValue("vmId", QUrl::FullyDecoded), QStringLiteral("vm/1"));
 
     // A failure: the service's text, no figures.
     m_server->setResponse(summaryPath,
@@ -304,9 +307,10 @@ void TestAnalyticsControllers::ruleAddedRecoloursTheSummary()
     QVERIFY(!ruleId.isEmpty());
     QTRY_VERIFY(reloaded.count() >= 2 && analytics.loaded());
     QCOMPARE(analytics.totalText(), totalBefore);
-    QVERIFY2(analytics.unproductiveShare() > unproductiveBefore,
-             qPrintable(QStringLiteral("%1 → %2").arg(unproductiveBefore)
-                            .arg(analytics.unproductiveShare())));
+    QVERIFY2(
+        analytics.unproductiveShare() > unproductiveBefore,
+        qPrintable(
+            QStringLiteral("%1 → %2").arg(unproductiveBefore).arg(analytics.unproductiveShare())));
 
     reloaded.clear();
     testsupport::waitFor(rules.removeNow(ruleId));
@@ -316,10 +320,10 @@ void TestAnalyticsControllers::ruleAddedRecoloursTheSummary()
     QCOMPARE(analytics.unproductiveShare(), unproductiveBefore);
 
     // The stand-in refuses a pattern that is too short too.
-    const SimReply refused = client.post(
-        QStringLiteral("/api/activity-category-rules"),
-        {{"field", "Application"}, {"pattern", " x "}, {"category", "Productive"}},
-        bearer(api.accessToken()));
+    const SimReply refused =
+        client.post(QStringLiteral("/api/activity-category-rules"),
+                    {{"field", "Application"}, {"pattern", " x "}, {"category", "Productive"}},
+                    bearer(api.accessToken()));
     QCOMPARE(refused.status, 400);
     QCOMPARE(refused.message(), QStringLiteral("A pattern must be at least 2 characters."));
 }

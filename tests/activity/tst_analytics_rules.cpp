@@ -37,8 +37,8 @@ void TestAnalyticsRules::webLinks_data()
     QTest::newRow("https, upper-case scheme") << "HTTPS://example.com" << true;
     QTest::newRow("no scheme") << "github.com/org/repo" << false;
     QTest::newRow("javascript") << "javascript:alert(1)" << false;
-    QTest::newRow("javascript dressed as a path") << "javascript://example.com/%0Aalert(1)"
-                                                  << false;
+    QTest::newRow("javascript dressed as a path")
+        << "javascript://example.com/%0Aalert(1)" << false;
     QTest::newRow("file") << "file:///etc/passwd" << false;
     QTest::newRow("ftp") << "ftp://files.example.com/a.zip" << false;
     QTest::newRow("relative") << "/reports/q1" << false;
@@ -155,8 +155,7 @@ void TestAnalyticsRules::summaryWithSilentFirstApplication()
     QCOMPARE(summary.unknownSeconds, 0.0);
     QCOMPARE(summary.topApplications.size(), 2);
     for (const analytics::TopApplication &app : summary.topApplications)
-        QCOMPARE(analytics::barFraction(app.seconds, summary.topApplications.first().seconds),
-                 0.0);
+        QCOMPARE(analytics::barFraction(app.seconds, summary.topApplications.first().seconds), 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestAnalyticsRules)

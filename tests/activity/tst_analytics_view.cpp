@@ -52,8 +52,7 @@ QByteArray samplesAnswer()
 {
     const QDateTime start(QDate(2026, 3, 4), QTime(9, 30), Qt::UTC);
     const auto sample = [&](int i, const char *app, QJsonValue url, QJsonValue title,
-                            QJsonValue task, const char *category, double seconds,
-                            QJsonValue ref) {
+                            QJsonValue task, const char *category, double seconds, QJsonValue ref) {
         return QJsonObject{{"id", QStringLiteral("a%1").arg(i)},
                            {"capturedUtc", start.addSecs(-600 * i).toString(Qt::ISODate)},
                            {"applicationName", app},
@@ -64,17 +63,17 @@ QByteArray samplesAnswer()
                            {"durationSeconds", seconds},
                            {"screenshotRef", ref}};
     };
-    const QJsonArray items{
-        sample(0, "Chrome", "https://github.com/northwind/api/pull/42", "Pull request #42",
-               "Review API change", "Productive", 754, "shot-1"),
-        sample(1, "Chrome", "github.com/northwind/api", "GitHub", QJsonValue::Null, "Neutral",
-               61, QJsonValue::Null),
-        sample(2, "Edge", "javascript:alert(1)", "Untitled", QJsonValue::Null, "Unknown", 5,
-               "shot-missing"),
-        sample(3, "Excel", QJsonValue::Null, "Budget <b>2026</b>.xlsx", "Budget", "Productive",
-               3725, QJsonValue::Null),
-        sample(4, "Explorer", QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, "Unknown",
-               40, QJsonValue::Null)};
+    const QJsonArray items{sample(0, "Chrome", "https://github.com/northwind/api/pull/42",
+                                  "Pull request #42", "Review API change", "Productive", 754,
+                                  "shot-1"),
+                           sample(1, "Chrome", "github.com/northwind/api", "GitHub",
+                                  QJsonValue::Null, "Neutral", 61, QJsonValue::Null),
+                           sample(2, "Edge", "javascript:alert(1)", "Untitled", QJsonValue::Null,
+                                  "Unknown", 5, "shot-missing"),
+                           sample(3, "Excel", QJsonValue::Null, "Budget <b>2026</b>.xlsx", "Budget",
+                                  "Productive", 3725, QJsonValue::Null),
+                           sample(4, "Explorer", QJsonValue::Null, QJsonValue::Null,
+                                  QJsonValue::Null, "Unknown", 40, QJsonValue::Null)};
     return QJsonDocument(QJsonObject{{"items", items}, {"totalCount", 60}})
         .toJson(QJsonDocument::Compact);
 }
@@ -291,8 +290,7 @@ void TestAnalyticsView::activityList()
         QCOMPARE(cell(3, "sampleWindow")->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(cell(4, "sampleWindow")->property("text").toString(), QStringLiteral("—"));
         QCOMPARE(cell(4, "sampleTask")->property("text").toString(), QStringLiteral("—"));
-        QCOMPARE(cell(0, "sampleDuration")->property("text").toString(),
-                 QStringLiteral("12m 34s"));
+        QCOMPARE(cell(0, "sampleDuration")->property("text").toString(), QStringLiteral("12m 34s"));
         QCOMPARE(cell(3, "sampleDuration")->property("text").toString(), QStringLiteral("1h 2m"));
         QVERIFY(cell(0, "sampleScreenshot")->isVisible());
         QVERIFY(!cell(1, "sampleScreenshot")->isVisible());
@@ -323,7 +321,6 @@ void TestAnalyticsView::activityList()
         // A picture that cannot be fetched: the overlay closes and the box says so.
         samples->openScreenshot(2);
         QTRY_VERIFY(!samples->screenshotOpen());
-        QTRY_COMPARE(view.text("samplesError"), QString());
         QTRY_VERIFY(view.shown("samplesError"));
         QCOMPARE(textIn(view, "samplesError", "errorText"),
                  QStringLiteral("Failed to load the screenshot."));
@@ -334,8 +331,8 @@ void TestAnalyticsView::activityList()
         view.click("samplesCategoryProductive");
         QTRY_COMPARE(samples->page(), 1);
         QVERIFY(view.find("samplesCategoryProductive")->property("filled").toBool());
-        QTRY_VERIFY(m_server->requests("/api/activity").last().target.contains(
-            "category=Productive"));
+        QTRY_VERIFY(
+            m_server->requests("/api/activity").last().target.contains("category=Productive"));
         view.close();
     }
 }

@@ -81,10 +81,9 @@ QCoro::Task<> ActivitySamplesController::loadWorkstations()
     QVariantList list;
     bool chosenListed = false;
     for (const analytics::Workstation &w : answer) {
-        list.append(QVariantMap{
-            {QStringLiteral("value"), w.id},
-            {QStringLiteral("text"),
-             analytics::sampleWorkstationLabel(w.name, w.employeeName, w.vmCode)}});
+        list.append(QVariantMap{{QStringLiteral("value"), w.id},
+                                {QStringLiteral("text"), analytics::sampleWorkstationLabel(
+                                                             w.name, w.employeeName, w.vmCode)}});
         chosenListed = chosenListed || w.id == m_vmId;
     }
     m_workstations = list;
@@ -218,8 +217,8 @@ QVariantList ActivitySamplesController::rows() const
             {QStringLiteral("url"), s.url},
             {QStringLiteral("isLink"), link},
             {QStringLiteral("task"), s.taskLabel.isEmpty() ? none : s.taskLabel},
-            {QStringLiteral("category"), s.category.isEmpty() ? QStringLiteral("Unknown")
-                                                              : s.category},
+            {QStringLiteral("category"),
+             s.category.isEmpty() ? QStringLiteral("Unknown") : s.category},
             {QStringLiteral("tone"), analytics::categoryTone(s.category)},
             {QStringLiteral("durationText"), activity::sampleDuration(s.durationSeconds)},
             {QStringLiteral("hasScreenshot"), !s.screenshotRef.isEmpty()}});

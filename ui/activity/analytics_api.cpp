@@ -90,8 +90,8 @@ Summary readSummary(const QJsonObject &object)
     const QJsonArray apps = object.value(QLatin1String("topApplications")).toArray();
     for (const QJsonValue &value : apps) {
         const QJsonObject app = value.toObject();
-        s.topApplications.append(
-            {text(app, QLatin1String("applicationName")), seconds(app, QLatin1String("totalSeconds"))});
+        s.topApplications.append({text(app, QLatin1String("applicationName")),
+                                  seconds(app, QLatin1String("totalSeconds"))});
     }
     return s;
 }
@@ -139,12 +139,11 @@ QList<Rule> readRules(const QJsonArray &array)
 
 QCoro::Task<Summary> summary(ApiClient *api, QString vmId, QDateTime fromUtc, QDateTime toUtc)
 {
-    const QString path =
-        QStringLiteral("/api/activity/summary") +
-        buildQuery({{QStringLiteral("vmId"), vmId},
-                    {QStringLiteral("fromUtc"), service_times::utcText(fromUtc)},
-                    {QStringLiteral("toUtc"), service_times::utcText(toUtc)},
-                    {QStringLiteral("topApplications"), topApplicationCount}});
+    const QString path = QStringLiteral("/api/activity/summary") +
+                         buildQuery({{QStringLiteral("vmId"), vmId},
+                                     {QStringLiteral("fromUtc"), service_times::utcText(fromUtc)},
+                                     {QStringLiteral("toUtc"), service_times::utcText(toUtc)},
+                                     {QStringLiteral("topApplications"), topApplicationCount}});
     QCoro::Task<ApiResponse> request = call(api, path, {}, summaryFailure);
     const ApiResponse response = co_await std::move(request);
     co_return readSummary(jsonObject(response, summaryFailure));
@@ -204,10 +203,9 @@ QCoro::Task<QList<Workstation>> workstations(ApiClient *api)
     list.reserve(records.size());
     for (const QJsonValue &value : records) {
         const QJsonObject record = value.toObject();
-        Workstation w{idText(record.value(QLatin1String("id"))),
-                      text(record, QLatin1String("name")),
-                      text(record, QLatin1String("employeeName")),
-                      text(record, QLatin1String("vmCode"))};
+        Workstation w{
+            idText(record.value(QLatin1String("id"))), text(record, QLatin1String("name")),
+            text(record, QLatin1String("employeeName")), text(record, QLatin1String("vmCode"))};
         if (!w.id.isEmpty())
             list.append(std::move(w));
     }

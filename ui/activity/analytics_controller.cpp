@@ -226,13 +226,13 @@ QVariantList AnalyticsController::splitBars() const
             {QStringLiteral("fraction"), analytics::barFraction(seconds, total)},
             {QStringLiteral("tone"), analytics::categoryTone(key)}};
     };
-    return {bar(QStringLiteral("Productive"), QStringLiteral("Productive"),
-                m_summary->productiveSeconds),
-            bar(QStringLiteral("Neutral"), QStringLiteral("Neutral"), m_summary->neutralSeconds),
-            bar(QStringLiteral("Unproductive"), QStringLiteral("Unproductive"),
-                m_summary->unproductiveSeconds),
-            bar(QStringLiteral("Unknown"), QStringLiteral("Uncategorised"),
-                m_summary->unknownSeconds)};
+    return {
+        bar(QStringLiteral("Productive"), QStringLiteral("Productive"),
+            m_summary->productiveSeconds),
+        bar(QStringLiteral("Neutral"), QStringLiteral("Neutral"), m_summary->neutralSeconds),
+        bar(QStringLiteral("Unproductive"), QStringLiteral("Unproductive"),
+            m_summary->unproductiveSeconds),
+        bar(QStringLiteral("Unknown"), QStringLiteral("Uncategorised"), m_summary->unknownSeconds)};
 }
 
 QVariantList AnalyticsController::topApplications() const
@@ -243,10 +243,10 @@ QVariantList AnalyticsController::topApplications() const
     const double largest =
         m_summary->topApplications.isEmpty() ? 0 : m_summary->topApplications.first().seconds;
     for (const analytics::TopApplication &app : m_summary->topApplications) {
-        list.append(QVariantMap{{QStringLiteral("name"), app.name},
-                                {QStringLiteral("text"), activity::analyticsDuration(app.seconds)},
-                                {QStringLiteral("fraction"),
-                                 analytics::barFraction(app.seconds, largest)}});
+        list.append(QVariantMap{
+            {QStringLiteral("name"), app.name},
+            {QStringLiteral("text"), activity::analyticsDuration(app.seconds)},
+            {QStringLiteral("fraction"), analytics::barFraction(app.seconds, largest)}});
     }
     return list;
 }

@@ -91,8 +91,7 @@ QString workstationLabel(const QString &employee, const QString &vm)
     return employee + QStringLiteral(" · ") + vm;
 }
 
-QString sampleWorkstationLabel(const QString &name, const QString &employee,
-                               const QString &vmCode)
+QString sampleWorkstationLabel(const QString &name, const QString &employee, const QString &vmCode)
 {
     const QString who = employee.trimmed().isEmpty() ? vmCode : employee;
     return name + QStringLiteral(" (") + who + QLatin1Char(')');

@@ -42,7 +42,6 @@ QString fieldPlaceholder(const QString &field);
 QString workstationLabel(const QString &employee, const QString &vm);
 
 // "{name} ({employee name or vmCode})" of the activity list's workstation choice.
-QString sampleWorkstationLabel(const QString &name, const QString &employee,
-                               const QString &vmCode);
+QString sampleWorkstationLabel(const QString &name, const QString &employee, const QString &vmCode);
 
 } // namespace analytics
