@@ -8,6 +8,7 @@
 #include "live/fleet_entry.h"
 #include "live/fleet_model.h"
 #include "live/live_state.h"
+#include "shell/console_shell.h"
 #include "view_harness.h"
 
 #include <QQmlExtensionPlugin>
@@ -18,6 +19,7 @@
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ActivityPlugin)
 
 namespace {
@@ -76,6 +78,8 @@ private slots:
     void zeroTotalDrawsAnEmptyBar();
     void insightsPanelFollowsTheFleet();
     void buttonOpensAndClosesThePanel();
+    void topBarShowsTheButtonAfterTheBell_data();
+    void topBarShowsTheButtonAfterTheBell();
 
 private:
     bool loadReport(ViewHarness &view);
@@ -356,6 +360,70 @@ void TestReportViews::buttonOpensAndClosesThePanel()
     QVERIFY(QQuickTest::qWaitForPolish(view.window()));
     view.click(view.findShown("insightsClose"));
     QTRY_VERIFY(!view.findShown("insightsPanel"));
+    view.close();
+    LiveState::setInstance(nullptr);
+}
+
+void TestReportViews::topBarShowsTheButtonAfterTheBell_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("buttonText");
+    QTest::newRow("wide") << 1280 << QStringLiteral("Veltra AI");
+    // Little room: the icon alone, its name as the tooltip.
+    QTest::newRow("narrow") << 1024 << QString();
+}
+
+void TestReportViews::topBarShowsTheButtonAfterTheBell()
+{
+    QFETCH(int, width);
+    QFETCH(QString, buttonText);
+    LiveState live(m_services.get(), nullptr);
+    LiveState::setInstance(&live);
+    live.fleet()->setEntries({entry("1", "connected"), entry("2", "offline")});
+    // The frame's tools as the live and activity areas install them, in the console's top bar.
+    ConsoleShell *shell = ConsoleShell::create(nullptr, nullptr);
+    if (shell->frameParts().value(QStringLiteral("tools")).toList().isEmpty()) {
+        shell->addFramePart(QStringLiteral("tools"),
+                            QUrl(QStringLiteral("qrc:/VeltraTeam/Live/AlertsBell.qml")));
+        shell->addFramePart(QStringLiteral("tools"),
+                            QUrl(QStringLiteral("qrc:/VeltraTeam/Activity/VeltraAiButton.qml")));
+    }
+    ViewHarness view;
+    QVERIFY2(view.loadData(R"(
+        import QtQuick
+        import VeltraTeam.Design
+        import VeltraTeam.Shell
+        Rectangle {
+            color: Theme.window
+            TopBar {
+                objectName: "topBar"
+                width: parent.width
+                tools: Repeater {
+                    model: ConsoleShell.frameParts.tools
+                    delegate: Loader {
+                        required property url modelData
+                        source: modelData
+                    }
+                }
+            }
+        })",
+                           QUrl(QStringLiteral("qrc:/tst_report_views/TopBar.qml")), {},
+                           {width, 200}),
+             qPrintable(view.errors()));
+    QTRY_VERIFY(view.find("veltraAiButton"));
+    QVERIFY(view.find("bellButton"));
+    QVERIFY(QQuickTest::qWaitForPolish(view.window()));
+    QCOMPARE(view.text("veltraAiButton"), buttonText);
+    QQuickItem *bell = view.find("alertsBell");
+    QQuickItem *ai = view.find("veltraAi");
+    const QRectF bar = view.find("topBar")->mapRectToScene(
+        QRectF(0, 0, view.find("topBar")->width(), view.find("topBar")->height()));
+    const QRectF bellRect = bell->mapRectToScene(QRectF(0, 0, bell->width(), bell->height()));
+    const QRectF aiRect = ai->mapRectToScene(QRectF(0, 0, ai->width(), ai->height()));
+    QVERIFY(bellRect.right() <= aiRect.left());
+    QVERIFY(bar.contains(aiRect));
+    QVERIFY(ai->width() >= ai->implicitWidth() - 1);
+    view.snapshot(QStringLiteral("topbar-veltra-ai-") + QString::number(width));
     view.close();
     LiveState::setInstance(nullptr);
 }

@@ -54,12 +54,14 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
+                    Layout.fillWidth: true
                     text: "Veltra AI"
                     font.pixelSize: Theme.fontSizeLarge
                     font.weight: Font.DemiBold
                     Accessible.role: Accessible.Heading
                 }
                 Label {
+                    Layout.fillWidth: true
                     text: "Rule-based system insights"
                     color: Theme.textMuted
                     font.pixelSize: Theme.fontSizeSmall

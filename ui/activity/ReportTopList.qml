@@ -13,6 +13,7 @@ ColumnLayout {
     spacing: 6
 
     Label {
+        Layout.fillWidth: true
         text: root.title
         color: Theme.textSubtle
         font.pixelSize: Theme.fontSizeCaption
