@@ -108,8 +108,7 @@ void TestReportViews::cleanup()
 bool TestReportViews::loadReport(ViewHarness &view)
 {
     Services::attach(&view.engine(), m_services.get());
-    const bool loaded =
-        view.loadData(R"(
+    const bool loaded = view.loadData(R"(
         import QtQuick
         import VeltraTeam.Design
         import VeltraTeam.Activity
@@ -117,11 +116,12 @@ bool TestReportViews::loadReport(ViewHarness &view)
             color: Theme.panel
             MachineReportTab {
                 x: 20; y: 20; width: parent.width - 40
-                vmId: ")" +
-                          vmId.toUtf8() + R"("
+                vmId: ")" + vmId.toUtf8() +
+                                          R"("
             }
         })",
-                      QUrl(QStringLiteral("qrc:/tst_report_views/Report.qml")), {}, {560, 900});
+                                      QUrl(QStringLiteral("qrc:/tst_report_views/Report.qml")), {},
+                                      {480, 900}); // the drawer's width
     if (!loaded)
         qWarning("%s", qPrintable(view.errors()));
     return loaded;
