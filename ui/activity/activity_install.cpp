@@ -1,15 +1,29 @@
 #include "activity/activity_install.h"
 
+#include "machines/machine_detail_controller.h"
 #include "shell/shell_registry.h"
 
 #include <QUrl>
+
+namespace {
+
+QUrl activityView(const char *file)
+{
+    return QUrl(QStringLiteral("qrc:/VeltraTeam/Activity/") + QLatin1String(file));
+}
+
+} // namespace
 
 namespace activity {
 
 void install(ShellRegistry &registry)
 {
-    registry.setPageSource(QStringLiteral("analytics"),
-                           QUrl(QStringLiteral("qrc:/VeltraTeam/Activity/AnalyticsPage.qml")));
+    registry.setPageSource(QStringLiteral("analytics"), activityView("AnalyticsPage.qml"));
+    // The drawer's report tab: the workstation's end-of-day report.
+    MachineDetailController::registerTab(QStringLiteral("report"),
+                                         activityView("MachineReportTab.qml"));
+    // "Veltra AI" in the top bar, after the alerts bell.
+    registry.addFramePart(QStringLiteral("tools"), activityView("VeltraAiButton.qml"));
 }
 
 } // namespace activity
