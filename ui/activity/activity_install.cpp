@@ -18,6 +18,7 @@ namespace activity {
 
 void install(ShellRegistry &registry)
 {
+    registry.setPageSource(QStringLiteral("analytics"), activityView("AnalyticsPage.qml"));
     // The drawer's report tab: the workstation's end-of-day report.
     MachineDetailController::registerTab(QStringLiteral("report"),
                                          activityView("MachineReportTab.qml"));

@@ -8,6 +8,8 @@ import VeltraTeam.Design
 //       "ghost" (no frame, for toolbars) or "dangerOutline" (red outline; see
 //       DeleteOutlineButton).
 // busy: shows a spinner and `busyText` and takes no clicks until it clears.
+// filled: drawn solid in its tone (primary and danger are; a chosen filter chip of another
+//         tone can be too).
 //
 //     Button { tone: "primary"; text: "Save"; busy: controller.saving; busyText: "Saving…" }
 T.Button {
@@ -19,8 +21,9 @@ T.Button {
     property string busyText: text
     // Smaller height and padding, for tables and toolbars.
     property bool compact: false
+    property bool filled: tone === "primary" || tone === "danger"
 
-    readonly property bool _filled: tone === "primary" || tone === "danger"
+    readonly property bool _filled: filled
     readonly property ToneColors _tone: Theme.tone(tone === "dangerOutline" ? "danger" : tone)
     readonly property color _foreground: {
         if (_filled)

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import VeltraTeam.Design
 
 // A figure card: label, icon, a number that counts up to `value` (900 ms, ease-out; it jumps
-// under reduced motion), a footnote and an optional trend (▲ up, ▼ down, ▬ flat).
+// under reduced motion), a footnote and an optional trend (▲ up, ▼ down, ▬ flat). A figure
+// that is no number ("2h 5m") goes in `valueText`, shown as it stands.
 //
 //     StatCard {
 //         label: "Connected VMs"; iconName: "lan"; value: connected; suffix: " / " + total
@@ -29,7 +30,9 @@ Rectangle {
                                : trendDirection === "down" ? "danger" : "neutral"
     // Milliseconds before the card fades in (cards of a row appear one after another).
     property int appearDelay: 0
-    readonly property string displayedText: prefix + counter.text + suffix
+    property string valueText
+    readonly property string displayedText: valueText.length > 0 ? valueText
+                                                                 : prefix + counter.text + suffix
 
     implicitWidth: 240
     implicitHeight: column.implicitHeight + 36
@@ -127,6 +130,7 @@ Rectangle {
         }
 
         Label {
+            objectName: "statFootnote"
             Layout.fillWidth: true
             visible: root.footnote.length > 0
             text: root.footnote
