@@ -221,6 +221,8 @@ void pagesRun(const QString &url, const PageRun &how, const QString &only)
         {QStringLiteral("employees"), QStringLiteral("/employees")},
         {QStringLiteral("recordings"), QStringLiteral("/recordings")},
         {QStringLiteral("screenshots"), QStringLiteral("/screenshots")},
+        {QStringLiteral("logs"), QStringLiteral("/logs")},
+        {QStringLiteral("analytics"), QStringLiteral("/analytics")},
     };
     std::printf("%-12s %12s %14s\n", "page", "CPU (% core)", "resident (MB)");
     int run = 0;
