@@ -153,7 +153,8 @@ void TestAuditTrail::exportFileNameIsTheUtcDate()
 void TestAuditTrail::newerQueryWins()
 {
     signIn(demoSuperAdmin, demoSuperAdminPassword);
-    addEvents({{"count", 3}, {"eventType", "StreamDenied"}, {"result", "Denied"}});
+    // A type of its own, so that only these events match.
+    addEvents({{"count", 3}, {"eventType", "RaceCheck"}, {"result", "Denied"}});
     QCOMPARE(m_client
                  ->post(QStringLiteral("/api/test-hooks/audit/slow-answers"),
                         {{"path", "/api/audit-events"}, {"delayMs", 800}, {"count", 1}})
@@ -162,25 +163,26 @@ void TestAuditTrail::newerQueryWins()
     AuditTrailController controller;
     controller.setServices(m_services.get());
     controller.start(); // the slowed query
-    controller.chooseEventType(QStringLiteral("StreamDenied"));
+    controller.chooseEventType(QStringLiteral("RaceCheck"));
     QVERIFY(settled(controller));
     QCOMPARE(controller.total(), 3);
     // The old answer arrives meanwhile and changes nothing.
     QTest::qWait(1200);
     QCOMPARE(controller.total(), 3);
-    QCOMPARE(controller.eventType(), QStringLiteral("StreamDenied"));
-    for (const QVariant &row : controller.rows())
-        QCOMPARE(row.toMap().value("event").toString(), QStringLiteral("Stream Denied"));
+    QCOMPARE(controller.eventType(), QStringLiteral("RaceCheck"));
+    QCOMPARE(controller.rows().size(), 3);
+    for (const QVariant &row : controller.rows()) // unknown to the console: shown raw
+        QCOMPARE(row.toMap().value("event").toString(), QStringLiteral("RaceCheck"));
 }
 
 void TestAuditTrail::pageClampedWhenTheTrailShrinks()
 {
     signIn(demoSuperAdmin, demoSuperAdminPassword);
-    addEvents({{"count", 60}, {"eventType", "AgentUpdated"}});
+    addEvents({{"count", 60}, {"eventType", "ClampCheck"}});
     AuditTrailController controller;
     controller.setServices(m_services.get());
     controller.start();
-    controller.chooseEventType(QStringLiteral("AgentUpdated"));
+    controller.chooseEventType(QStringLiteral("ClampCheck"));
     QVERIFY(settled(controller));
     QCOMPARE(controller.pages(), 3);
     controller.nextPage();
@@ -191,14 +193,13 @@ void TestAuditTrail::pageClampedWhenTheTrailShrinks()
     QCOMPARE(controller.rows().size(), 10);
     QVERIFY(!controller.canGoOn());
 
-    // Forty events go: page 3 no longer exists, so page 1 (the last) is shown.
+    // Forty events go: pages 2 and 3 no longer exist, so page 1 (the last) is shown.
     m_server->database().exec(
         QStringLiteral("DELETE FROM audit_events WHERE seq IN (SELECT seq FROM audit_events "
-                       "WHERE event_type = 'AgentUpdated' LIMIT 40)"));
-    controller.previousPage();
+                       "WHERE event_type = 'ClampCheck' LIMIT 40)"));
+    controller.previousPage(); // page 2's answer says there is one page
     QVERIFY(settled(controller));
-    QCOMPARE(controller.page(), 2);
-    QTRY_COMPARE(controller.page(), 1);
+    QCOMPARE(controller.page(), 1);
     QVERIFY(settled(controller));
     QCOMPARE(controller.total(), 20);
     QCOMPARE(controller.rows().size(), 20);

@@ -22,20 +22,29 @@ Flow {
         placeholderText: "Search result, IP, metadata…"
         accessibleName: "Search audit events"
         text: root.controller.draftSearch
-        onTextEdited: root.controller.draftSearch = text
+        onTextEdited: root.controller.draftSearch = search.text
         onAccepted: root.controller.applySearch()
         onCleared: root.controller.draftSearch = ""
     }
 
     SelectField {
+        id: typeField
         objectName: "auditType"
         width: 260
         accessibleName: "Event type"
         model: root.controller.eventTypeOptions
         textRole: "label"
         valueRole: "value"
-        currentIndex: Math.max(0, indexOfValue(root.controller.eventType))
-        onActivated: root.controller.chooseEventType(currentValue)
+        currentIndex: Math.max(0, typeField.indexOfValue(root.controller.eventType))
+        onActivated: root.controller.chooseEventType(typeField.currentValue)
+        // "Clear" empties the type: the list follows even after a choice of the user's.
+        Connections {
+            target: root.controller
+            function onQueryChanged() {
+                typeField.currentIndex = Math.max(0,
+                                                  typeField.indexOfValue(root.controller.eventType))
+            }
+        }
     }
 
     Row {

@@ -43,6 +43,17 @@ QCoro::Task<ApiResponse> call(ApiClient *api, QString path, QString fallback)
     co_return response;
 }
 
+QCoro::Task<PageAnswer> workstationPage(ApiClient *api, int page, int size)
+{
+    QCoro::Task<ApiResponse> request =
+        call(api,
+             QStringLiteral("/api/vms") +
+                 buildQuery({{QStringLiteral("page"), page}, {QStringLiteral("pageSize"), size}}),
+             workstationsFailure);
+    const ApiResponse response = co_await std::move(request);
+    co_return PageAnswer::fromJson(jsonObject(response, workstationsFailure));
+}
+
 QString saveFailure(const QString &path, const QString &reason)
 {
     return QStringLiteral("Could not save “%1”: %2").arg(QFileInfo(path).fileName(), reason);
@@ -122,15 +133,7 @@ QCoro::Task<QHash<QString, QString>> administratorNames(ApiClient *api)
 
 QCoro::Task<QHash<QString, QString>> workstationNames(ApiClient *api)
 {
-    PageFetcher fetch = [api](int page, int size) -> QCoro::Task<PageAnswer> {
-        QCoro::Task<ApiResponse> request =
-            call(api,
-                 QStringLiteral("/api/vms") + buildQuery({{QStringLiteral("page"), page},
-                                                          {QStringLiteral("pageSize"), size}}),
-                 workstationsFailure);
-        const ApiResponse response = co_await std::move(request);
-        co_return PageAnswer::fromJson(jsonObject(response, workstationsFailure));
-    };
+    PageFetcher fetch = [api](int page, int size) { return workstationPage(api, page, size); };
     QCoro::Task<QJsonArray> reading = readAllPages(std::move(fetch), workstationPageSize);
     const QJsonArray records = co_await std::move(reading);
     QHash<QString, QString> names;

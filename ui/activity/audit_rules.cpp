@@ -2,6 +2,8 @@
 
 #include "core/audit_labels.h"
 
+#include <limits>
+
 namespace audit_rules {
 
 QString resultTone(const QString &result)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/audit_api.h"
+#include "core/services.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -15,7 +16,6 @@
 #include <functional>
 
 class ApiClient;
-class Services;
 
 // The Audit Trail tab of the Activity Logs page: the applied query (page, applied search,
 // event type) and the search being typed, the loaded page of events with the names of their

@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 const QString streamAuthorized = QStringLiteral("StreamAuthorized");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activity/audit_api.h"
+#include "core/services.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <QCoro/QCoroTask>
 
 class ApiClient;
-class Services;
 
 // The monitoring history of one workstation: the first page (25) of its audit events in the
 // order the service gives them, and the figures over those events. A failed load is a state

@@ -69,6 +69,8 @@ public:
     static const QString abortedFailure;
     // The request's sink refused a chunk (RequestOptions::sink).
     static const QString sinkFailure;
+    // A streamed answer ended before its announced length.
+    static const QString endedEarlyFailure;
     static QString answerTooLargeFailure(qint64 limit);
     static QString inactivityFailure(std::chrono::milliseconds limit);
 

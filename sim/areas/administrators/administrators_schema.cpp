@@ -114,7 +114,7 @@ QList<Migration> AdministratorsArea::migrations() const
                          created_utc TEXT NOT NULL))"),
                   }});
     // Who besides Super Administrators may export the audit trail.
-    steps.append({8,
+    steps.append({10,
                   QStringLiteral("audit export grant"),
                   {
                       QStringLiteral("ALTER TABLE administrators ADD COLUMN can_export_logs "
