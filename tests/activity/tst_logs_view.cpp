@@ -124,13 +124,12 @@ void TestLogsView::auditTrailDrawn()
         QCOMPARE(view.find("auditSearch")->property("placeholderText").toString(),
                  QStringLiteral("Search result, IP, metadata…"));
         const QStringList texts = view.visibleTexts();
+        // The headers are drawn in capitals by their font (AllUppercase).
         for (const char *expected :
              {"Stream Authorized", "—", "01234567", "Denied", "Success", "Brand<b>New</b>Type",
-              "TIMESTAMP (UTC)", "EVENT", "ADMINISTRATOR", "VM", "SOURCE IP", "RESULT",
+              "Timestamp (UTC)", "Event", "Administrator", "VM", "Source IP", "Result",
               "Export CSV", "Abandoned"})
-            QVERIFY2(texts.contains(QString::fromUtf8(expected)) ||
-                         texts.contains(QString::fromUtf8(expected).toLower()),
-                     expected);
+            QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
         // The workstation names failed: the amber note, identifiers in the VM column.
         QTRY_VERIFY(view.shown("auditNamesNote"));
         QVERIFY(texts.contains(QStringLiteral("vm-1")));
@@ -220,14 +219,16 @@ void TestLogsView::historyDrawerStates()
         QCOMPARE(view.text("historyMachine"), QStringLiteral("FIN-WS-01"));
         QCOMPARE(view.text("historyFooter"),
                  QStringLiteral("All monitoring sessions are logged and audited"));
-        QCOMPARE(view.find("historyDrawer")->width(), 460.0);
+        QTRY_COMPARE(view.find("historyDrawer")->width(), 460.0);
 
         // Loading: the figures read "…".
         QTRY_VERIFY(view.shown("historyLoading"));
+        QTRY_VERIFY(!m_server->requests(eventsPath).isEmpty());
         QCOMPARE(view.text("historySessions"), QStringLiteral("…"));
         QCOMPARE(view.text("historyDenied"), QStringLiteral("…"));
         QCOMPARE(view.text("historyLastSeen"), QStringLiteral("2m ago"));
         const QList<RecordedRequest> asked = m_server->requests(eventsPath);
+        QVERIFY(!asked.isEmpty());
         QVERIFY(asked.last().target.contains("virtualMachineId=vm-1"));
         QVERIFY(asked.last().target.contains("pageSize=25"));
         QVERIFY(!asked.last().target.contains("page="));
@@ -246,7 +247,8 @@ void TestLogsView::historyDrawerStates()
                  dark ? QStringLiteral("Failed to load activity.")
                       : QStringLiteral("Audit store offline."));
         QVERIFY(view.visibleTexts().contains(
-            QStringLiteral("This is not the same as “no sessions recorded”.")));
+            QStringLiteral("This is not the same as \"no sessions recorded\".")));
+        QCOMPARE(view.text("historySessions"), QStringLiteral("—"));
         view.snapshot(QStringLiteral("history-failed"));
 
         // Empty.

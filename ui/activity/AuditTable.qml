@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import VeltraTeam.Design
+import VeltraTeam.Activity
 
 // The audit table: "Timestamp (UTC)", "Event", "Administrator", "VM", "Source IP", "Result"
 // over the controller's rows, alternate rows shaded, the row under the pointer highlighted.

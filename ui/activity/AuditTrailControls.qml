@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VeltraTeam.Design
+import VeltraTeam.Activity
 
 // The Audit Trail's controls, right of the page title: the search (typing changes the draft,
 // Enter applies it), the event type list, the result chips, "Clear" and the export.

@@ -237,7 +237,7 @@ FocusScope {
                             }
                             Label {
                                 Layout.fillWidth: true
-                                text: "This is not the same as \u201Cno sessions recorded\u201D."
+                                text: "This is not the same as \"no sessions recorded\"."
                                 color: Theme.textMuted
                                 font.pixelSize: Theme.fontSizeSmall
                                 wrapMode: Text.Wrap

@@ -110,6 +110,8 @@ QString MonitoringHistoryController::sessionsStarted() const
 {
     if (m_state == State::Loading)
         return QStringLiteral("…");
+    if (m_state == State::Failed)
+        return QStringLiteral("—"); // unknown, not none
     return QString::number(std::count_if(m_events.cbegin(), m_events.cend(), [](const auto &e) {
         return e.eventType == streamAuthorized;
     }));
@@ -119,6 +121,8 @@ QString MonitoringHistoryController::deniedAttempts() const
 {
     if (m_state == State::Loading)
         return QStringLiteral("…");
+    if (m_state == State::Failed)
+        return QStringLiteral("—"); // unknown, not none
     return QString::number(std::count_if(m_events.cbegin(), m_events.cend(), [](const auto &e) {
         return e.eventType == streamDenied || !succeeded(e);
     }));

@@ -25,7 +25,7 @@ class MonitoringHistoryController : public QObject
     Q_PROPERTY(QString error READ error NOTIFY changed)
     // [{id, label, time, date, source, result, success}]
     Q_PROPERTY(QVariantList events READ events NOTIFY changed)
-    // The figures as drawn: "…" while loading.
+    // The figures as drawn: "…" while loading, "—" when the load failed.
     Q_PROPERTY(QString sessionsStarted READ sessionsStarted NOTIFY changed)
     Q_PROPERTY(QString deniedAttempts READ deniedAttempts NOTIFY changed)
 
