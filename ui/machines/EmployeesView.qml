@@ -179,7 +179,7 @@ Item {
                     return list.breakToday(employeeRow.model.id)
                 }
                 last: employeeRow.index === table.count - 1
-                hasHistory: list.historyDrawerSource.toString().length > 0
+                hasHistory: list.hasHistoryDrawer
                 historyOpen: list.historyVmId === employeeRow.model.id
                 onHistoryClicked: list.toggleHistory(employeeRow.model.id)
             }
@@ -216,7 +216,7 @@ Item {
             const row = root.fleet.indexOfId(list.historyVmId)
             return row >= 0 ? root.fleet.get(row) : null
         }
-        active: entry !== null && list.historyDrawerSource.toString().length > 0
+        active: entry !== null && list.hasHistoryDrawer
         onActiveChanged: {
             if (active)
                 setSource(list.historyDrawerSource, { entry: history.entry })

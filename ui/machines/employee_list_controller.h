@@ -38,6 +38,7 @@ class EmployeeListController : public QObject
     // The view of an employee's monitoring history that another area registered (empty: none,
     // and no "Activity" action), and the workstation whose history is open ("" when none).
     Q_PROPERTY(QUrl historyDrawerSource READ historyDrawerSource CONSTANT)
+    Q_PROPERTY(bool hasHistoryDrawer READ hasHistoryDrawer CONSTANT)
     Q_PROPERTY(QString historyVmId READ historyVmId WRITE setHistoryVmId NOTIFY historyVmIdChanged)
 
 public:
@@ -47,6 +48,7 @@ public:
     // a map) and closed on its signal `closeRequested()`. Call before the Employees view is made.
     static void registerHistoryDrawer(const QUrl &source);
     static QUrl historyDrawerSource();
+    static bool hasHistoryDrawer() { return !historyDrawerSource().isEmpty(); }
 
     FleetModel *fleet() const { return m_fleet; }
     void setFleet(FleetModel *fleet);
