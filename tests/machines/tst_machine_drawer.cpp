@@ -455,13 +455,15 @@ void TestMachineDrawer::tabsAndFailuresDrawnInBothThemes()
         view.snapshot(QStringLiteral("machine-drawer-activity-failed"));
 
         m_server->setResponse("/api/audit-events", CannedResponse::json(200, R"({"items":[
-            {"id":1,"eventType":"VmDisconnected","result":"Success","sourceAddress":"10.0.0.5",
+            {"id":1,"eventType":"StreamAuthorized","result":"Success","sourceAddress":"10.0.0.5",
              "utcTimestamp":"2026-12-17T09:00:00Z"},
             {"id":2,"eventType":"","result":"Denied","utcTimestamp":"2026-12-17T08:00:00Z"}]})"));
         controller->setCurrentTab(QStringLiteral("overview"));
         controller->setCurrentTab(QStringLiteral("activity"));
         QTRY_COMPARE(view.findAll("activityItem").size(), 2);
         QVERIFY(view.visibleTexts().contains(QStringLiteral("Success · 10.0.0.5")));
+        // Event types read by their label, a missing one as "Event".
+        QVERIFY(view.visibleTexts().contains(QStringLiteral("Stream Authorized")));
         QVERIFY(view.visibleTexts().contains(QStringLiteral("Event")));
         QVERIFY(view.visibleTexts().contains(QStringLiteral("Denied")));
         const QList<QQuickItem *> items = view.findAll("activityItem");

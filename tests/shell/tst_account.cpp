@@ -272,7 +272,7 @@ void TestAccount::activity()
     const QVariantMap first = rows.at(0).toMap();
     const QDateTime firstLocal =
         QDateTime(QDate(2026, 3, 4), QTime(9, 15), QTimeZone::utc()).toLocalTime();
-    QCOMPARE(first.value("label").toString(), QStringLiteral("AdminLoginSucceeded"));
+    QCOMPARE(first.value("label").toString(), QStringLiteral("Admin Login Succeeded"));
     QCOMPARE(first.value("detail").toString(), QStringLiteral("Success · 10.0.0.7"));
     QCOMPARE(first.value("tone").toString(), QStringLiteral("success"));
     QCOMPARE(first.value("time").toString(),
@@ -287,7 +287,7 @@ void TestAccount::activity()
     QCOMPARE(first.value("iconName").toString(), QStringLiteral("check"));
     QCOMPARE(second.value("iconName").toString(), QStringLiteral("close"));
     QCOMPARE(first.value("accessibleName").toString(),
-             QStringLiteral("AdminLoginSucceeded, Success · 10.0.0.7, ") +
+             QStringLiteral("Admin Login Succeeded, Success · 10.0.0.7, ") +
                  first.value("time").toString() + QLatin1Char(' ') +
                  first.value("date").toString());
 }

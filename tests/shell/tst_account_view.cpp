@@ -280,7 +280,7 @@ void TestAccountView::sectionsShowTheirTexts()
           "One number or symbol", "Update Password"}},
         {"activity",
          "activitySection",
-         {"RECENT ACTIVITY", "AdminLoginSucceeded", "Success · 10.0.0.7", "Denied · 10.0.0.7"}},
+         {"RECENT ACTIVITY", "Admin Login Succeeded", "Success · 10.0.0.7", "Denied · 10.0.0.7"}},
         {"security",
          "securitySection",
          {"ACTIVE SESSION", "Platform", "Session ID", "Login Time", "IP Address", "SECURITY STATUS",

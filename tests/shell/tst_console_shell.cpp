@@ -582,7 +582,8 @@ void TestConsoleShell::smallestWindowKeepsTheTopBarsTools()
     Frame frame(QStringLiteral("SuperAdministrator"), "[]", {1024, 700});
     frame.console.shell->setFramePart(QStringLiteral("statusPills"),
                                       part(QStringLiteral("pill"), 170));
-    frame.console.shell->setFramePart(QStringLiteral("tools"), part(QStringLiteral("bell"), 36));
+    frame.console.shell->addFramePart(QStringLiteral("tools"), part(QStringLiteral("bell"), 36));
+    frame.console.shell->addFramePart(QStringLiteral("tools"), part(QStringLiteral("ai"), 40));
     QTRY_VERIFY(frame.item("consoleRoot"));
     QVERIFY(!frame.console.shell->narrow());
     QTRY_VERIFY(frame.item("bell"));
@@ -592,7 +593,11 @@ void TestConsoleShell::smallestWindowKeepsTheTopBarsTools()
     // Everything in the bar keeps its whole width inside the window.
     const QRectF bar = frame.item("topBar")->mapRectToScene(
         QRectF(0, 0, frame.item("topBar")->width(), frame.item("topBar")->height()));
-    for (const char *name : {"pill", "posturePill", "themeToggle", "bell", "topBarAccount"}) {
+    QTRY_VERIFY(frame.item("ai"));
+    // The tools keep the order they were added in.
+    QTRY_VERIFY(frame.item("bell")->mapToScene({}).x() + 36 <=
+                frame.item("ai")->mapToScene({}).x());
+    for (const char *name : {"pill", "posturePill", "themeToggle", "bell", "ai", "topBarAccount"}) {
         QQuickItem *item = frame.item(name);
         QVERIFY2(item && item->isVisible(), name);
         QVERIFY2(item->width() >= item->implicitWidth() - 1, name); // laid out on whole pixels

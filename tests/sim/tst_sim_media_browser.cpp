@@ -635,6 +635,14 @@ void TestSimMediaBrowser::aFailingJobStopsPartWay()
                  .value(QStringLiteral("result"))
                  .toString(),
              QStringLiteral("Failed"));
+    // So has the job's own life: queued, then failed.
+    for (const char *type : {"DataDeletionJobQueued", "DataDeletionJobFailed"}) {
+        const SimReply jobEvents =
+            m_client->get(QStringLiteral("/api/audit-events?eventType=%1&virtualMachineId=%2")
+                              .arg(QLatin1String(type), vm),
+                          m_avery);
+        QCOMPARE(jobEvents.json.value(QStringLiteral("totalCount")).toInt(), 1);
+    }
 }
 
 void TestSimMediaBrowser::deletingNeedsTheKindsCapability_data()

@@ -6,6 +6,81 @@ namespace audit_labels {
 
 namespace {
 
+// The types in the filter's order.
+const QStringList &types()
+{
+    static const QStringList list = {
+        QStringLiteral("AdminLoginSucceeded"),
+        QStringLiteral("AdminLoginFailed"),
+        QStringLiteral("AdminLogout"),
+        QStringLiteral("SessionExpiredInactivity"),
+        QStringLiteral("AdministratorCreated"),
+        QStringLiteral("AdministratorDisabled"),
+        QStringLiteral("AdministratorEnabled"),
+        QStringLiteral("AdministratorPasswordReset"),
+        QStringLiteral("PasswordChanged"),
+        QStringLiteral("StreamRequested"),
+        QStringLiteral("StreamAuthorized"),
+        QStringLiteral("StreamDenied"),
+        QStringLiteral("StreamStarted"),
+        QStringLiteral("StreamStopped"),
+        QStringLiteral("FullScreenEntered"),
+        QStringLiteral("FullScreenExited"),
+        QStringLiteral("DisplayChanged"),
+        QStringLiteral("QualityChanged"),
+        QStringLiteral("ConnectionLost"),
+        QStringLiteral("ConnectionRestored"),
+        QStringLiteral("AgentStarted"),
+        QStringLiteral("AgentStopped"),
+        QStringLiteral("AgentUpdated"),
+        QStringLiteral("ConfigurationChanged"),
+        QStringLiteral("ExportAction"),
+        QStringLiteral("RecordingDeleted"),
+        QStringLiteral("RecordingsBulkDeleted"),
+        QStringLiteral("RecordingRetentionSwept"),
+        QStringLiteral("ScreenshotDeleted"),
+        QStringLiteral("ScreenshotsBulkDeleted"),
+        QStringLiteral("ScreenshotRetentionSwept"),
+        QStringLiteral("SupportMessageDeleted"),
+        QStringLiteral("SupportConversationDeleted"),
+        QStringLiteral("DataRetentionPolicyChanged"),
+        QStringLiteral("DataDeletionJobQueued"),
+        QStringLiteral("DataDeletionJobCompleted"),
+        QStringLiteral("DataDeletionJobFailed"),
+        QStringLiteral("StorageDeletionRetriesExhausted"),
+        QStringLiteral("StorageOrphansReconciled"),
+        QStringLiteral("AdministratorCapabilitiesChanged"),
+        QStringLiteral("VeltraDnsGitHubResourceAdded"),
+        QStringLiteral("VeltraDnsGitHubResourceUpdated"),
+        QStringLiteral("VeltraDnsGitHubResourceRemoved"),
+        QStringLiteral("VeltraDnsGitHubSettingsUpdated"),
+        QStringLiteral("VeltraDnsListEntryAdded"),
+        QStringLiteral("VeltraDnsListEntryUpdated"),
+        QStringLiteral("VeltraDnsListEntryRemoved"),
+        QStringLiteral("VeltraDnsListImported"),
+        QStringLiteral("VeltraDnsListSeeded"),
+        QStringLiteral("VeltraDnsServiceRuleSet"),
+        QStringLiteral("VeltraDnsServiceRuleUpdated"),
+        QStringLiteral("VeltraDnsServiceRuleRemoved"),
+        QStringLiteral("VeltraDnsCatalogSeeded"),
+        QStringLiteral("VeltraDnsServiceAdded"),
+        QStringLiteral("VeltraDnsServiceUpdated"),
+        QStringLiteral("VeltraDnsServiceRemoved"),
+        QStringLiteral("VeltraDnsCategoryAdded"),
+        QStringLiteral("VeltraDnsSettingsChanged"),
+        QStringLiteral("VeltraDnsPolicyCreated"),
+        QStringLiteral("VeltraDnsPolicyVersioned"),
+        QStringLiteral("VeltraDnsPolicyRenamed"),
+        QStringLiteral("VeltraDnsPolicyRemoved"),
+        QStringLiteral("VeltraDnsPolicyAssigned"),
+        QStringLiteral("VeltraDnsPolicyUnassigned"),
+        QStringLiteral("SecurityViolationReported"),
+        QStringLiteral("SecurityViolationCleared"),
+    };
+    return list;
+}
+
+// The types whose label is not just their words.
 const QHash<QString, QString> &fixedLabels()
 {
     static const QHash<QString, QString> labels = {
@@ -71,56 +146,40 @@ const QHash<QString, QString> &fixedLabels()
     return labels;
 }
 
+} // namespace
+
 QString splitWords(const QString &type)
 {
     QString words;
+    words.reserve(type.size() + 8);
     for (qsizetype i = 0; i < type.size(); ++i) {
         const QChar c = type.at(i);
-        if (i > 0 && c.isUpper() && !type.at(i - 1).isUpper())
-            words += QLatin1Char(' ');
-        words += c;
+        if (i > 0 && c.isUpper()) {
+            const QChar before = type.at(i - 1);
+            const bool afterSmall = before.isLower() || before.isDigit();
+            const bool endsRun =
+                before.isUpper() && i + 1 < type.size() && type.at(i + 1).isLower();
+            if (afterSmall || endsRun)
+                words.append(QLatin1Char(' '));
+        }
+        words.append(c);
     }
     return words;
 }
 
-} // namespace
+QString label(const QString &eventType)
+{
+    const auto fixed = fixedLabels().constFind(eventType);
+    if (fixed != fixedLabels().cend())
+        return *fixed;
+    if (types().contains(eventType))
+        return splitWords(eventType);
+    return eventType;
+}
 
 QStringList knownTypes()
 {
-    static const QStringList types =
-        QStringLiteral(
-            "AdminLoginSucceeded AdminLoginFailed AdminLogout SessionExpiredInactivity "
-            "AdministratorCreated AdministratorDisabled AdministratorEnabled "
-            "AdministratorPasswordReset PasswordChanged StreamRequested StreamAuthorized "
-            "StreamDenied StreamStarted StreamStopped FullScreenEntered FullScreenExited "
-            "DisplayChanged QualityChanged ConnectionLost ConnectionRestored AgentStarted "
-            "AgentStopped AgentUpdated ConfigurationChanged ExportAction RecordingDeleted "
-            "RecordingsBulkDeleted RecordingRetentionSwept ScreenshotDeleted "
-            "ScreenshotsBulkDeleted "
-            "ScreenshotRetentionSwept SupportMessageDeleted SupportConversationDeleted "
-            "DataRetentionPolicyChanged DataDeletionJobQueued DataDeletionJobCompleted "
-            "DataDeletionJobFailed StorageDeletionRetriesExhausted StorageOrphansReconciled "
-            "AdministratorCapabilitiesChanged VeltraDnsGitHubResourceAdded "
-            "VeltraDnsGitHubResourceUpdated VeltraDnsGitHubResourceRemoved "
-            "VeltraDnsGitHubSettingsUpdated VeltraDnsListEntryAdded VeltraDnsListEntryUpdated "
-            "VeltraDnsListEntryRemoved VeltraDnsListImported VeltraDnsListSeeded "
-            "VeltraDnsServiceRuleSet VeltraDnsServiceRuleUpdated VeltraDnsServiceRuleRemoved "
-            "VeltraDnsCatalogSeeded VeltraDnsServiceAdded VeltraDnsServiceUpdated "
-            "VeltraDnsServiceRemoved VeltraDnsCategoryAdded VeltraDnsSettingsChanged "
-            "VeltraDnsPolicyCreated VeltraDnsPolicyVersioned VeltraDnsPolicyRenamed "
-            "VeltraDnsPolicyRemoved VeltraDnsPolicyAssigned VeltraDnsPolicyUnassigned "
-            "SecurityViolationReported SecurityViolationCleared")
-            .split(QLatin1Char(' '));
-    return types;
-}
-
-QString label(const QString &eventType)
-{
-    if (const auto fixed = fixedLabels().constFind(eventType); fixed != fixedLabels().cend())
-        return *fixed;
-    if (knownTypes().contains(eventType))
-        return splitWords(eventType);
-    return eventType;
+    return types();
 }
 
 } // namespace audit_labels

@@ -53,7 +53,7 @@ void install(ShellRegistry &registry)
     registry.setPageSource(QStringLiteral("live"), liveView("LiveWallPage.qml"));
     registry.setFramePart(QStringLiteral("banners"), liveView("LiveBanners.qml"));
     registry.setFramePart(QStringLiteral("statusPills"), liveView("FleetHealthPill.qml"));
-    registry.setFramePart(QStringLiteral("tools"), liveView("AlertsBell.qml"));
+    registry.addFramePart(QStringLiteral("tools"), liveView("AlertsBell.qml"));
     registry.setFramePart(QStringLiteral("dialogs"), liveView("BreakToasts.qml"));
 
     // Live views: each workstation's viewer is a window of its own (a newer one of the same

@@ -1,6 +1,7 @@
 #include "machines/machine_detail_controller.h"
 
 #include "core/api_client.h"
+#include "core/audit_labels.h"
 #include "core/errors.h"
 #include "core/tasks.h"
 #include "live/live_state.h"
@@ -606,8 +607,9 @@ QCoro::Task<> MachineDetailController::runReadActivity()
             detail += QStringLiteral(" · ") + event.sourceAddress;
         m_activity.append(QVariantMap{
             {QStringLiteral("id"), event.id},
-            {QStringLiteral("type"),
-             event.eventType.isEmpty() ? QStringLiteral("Event") : event.eventType},
+            {QStringLiteral("type"), event.eventType.isEmpty()
+                                         ? QStringLiteral("Event")
+                                         : audit_labels::label(event.eventType)},
             {QStringLiteral("detail"), detail},
             {QStringLiteral("time"),
              event.utcTimestamp.isValid() ? fleet::lastSeenText(event.utcTimestamp) : QString()},

@@ -60,8 +60,13 @@ Rectangle {
                 statusPills: Loader {
                     source: ConsoleShell.frameParts.statusPills ?? "" // qmllint disable type
                 }
-                tools: Loader {
-                    source: ConsoleShell.frameParts.tools ?? "" // qmllint disable type
+                // The areas' buttons in the order they were added (the alerts bell first).
+                tools: Repeater {
+                    model: ConsoleShell.frameParts.tools ?? [] // qmllint disable type
+                    delegate: Loader {
+                        required property url modelData
+                        source: modelData
+                    }
                 }
             }
 

@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/api_query.h"
 #include "core/api_response.h"
+#include "core/audit_labels.h"
 #include "core/session_service.h"
 #include "core/tasks.h"
 #include "core/token_claims.h"
@@ -374,7 +375,7 @@ QVariantMap AccountController::activityRow(const QJsonObject &event)
 {
     const QString result = event.value(QStringLiteral("result")).toString();
     const QString source = event.value(QStringLiteral("sourceAddress")).toString();
-    QString label = event.value(QStringLiteral("eventType")).toString();
+    QString label = audit_labels::label(event.value(QStringLiteral("eventType")).toString());
     if (label.isEmpty())
         label = QStringLiteral("Event");
     const QString when = event.value(QStringLiteral("utcTimestamp")).toString();

@@ -89,6 +89,14 @@ void ConsoleShell::setFramePart(const QString &name, const QUrl &source)
     emit framePartsChanged();
 }
 
+void ConsoleShell::addFramePart(const QString &name, const QUrl &source)
+{
+    QVariantList sources = m_frameParts.value(name).toList();
+    sources.append(source);
+    m_frameParts.insert(name, sources);
+    emit framePartsChanged();
+}
+
 QString ConsoleShell::currentPageLabel() const
 {
     const std::optional<Navigation::Page> page = Navigation::page(m_currentPage);

@@ -75,6 +75,9 @@ public:
     // The view of a page (a QML file); pages without one leave the page area empty.
     void setPageSource(const QString &pageId, const QUrl &source);
     void setFramePart(const QString &name, const QUrl &source);
+    // A part of the frame that holds several views (the top bar's "tools"): a list of sources,
+    // each added after those before it.
+    void addFramePart(const QString &name, const QUrl &source);
     QVariantMap frameParts() const { return m_frameParts; }
 
     bool signedIn() const { return m_signedIn; }

@@ -27,6 +27,11 @@ void ShellRegistry::setFramePart(const QString &name, const QUrl &source)
     m_shell.setFramePart(name, source);
 }
 
+void ShellRegistry::addFramePart(const QString &name, const QUrl &source)
+{
+    m_shell.addFramePart(name, source);
+}
+
 void ShellRegistry::addFeed(std::function<void()> start, std::function<void()> stop)
 {
     m_shell.addFeed(std::move(start), std::move(stop));

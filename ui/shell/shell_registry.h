@@ -43,8 +43,11 @@ public:
 
     // A page's view (the first path segment names the page).
     void setPageSource(const QString &pageId, const QUrl &source);
-    // A part of the frame: "banners", "statusPills", "tools" or "dialogs".
+    // A part of the frame: "banners", "statusPills" or "dialogs".
     void setFramePart(const QString &name, const QUrl &source);
+    // One more view of a part that holds several, shown in the order added: "tools" (the top
+    // bar's buttons after the theme toggle).
+    void addFramePart(const QString &name, const QUrl &source);
     // Started at each sign-in, stopped at sign-out (either may be empty).
     void addFeed(std::function<void()> start, std::function<void()> stop);
 

@@ -1,5 +1,6 @@
 #include "areas/fleet/fleet.h"
 
+#include "areas/audit/audit_events.h"
 #include "core/db/database.h"
 #include "core/json_values.h"
 
@@ -264,6 +265,14 @@ void FleetStore::addViolation(const QString &id, const QString &vmId, const QStr
     m_db.exec(QStringLiteral("INSERT INTO security_violations (id, virtual_machine_id, kind, "
                              "detail, detected_utc, lockout_in_effect) VALUES (?, ?, ?, ?, ?, ?)"),
               {id, vmId, kind, detail, isoUtc(at), lockout ? 1 : 0});
+    // The agent's report is also an event of the audit trail.
+    AuditEvent event;
+    event.utcTimestamp = at;
+    event.eventType = QStringLiteral("SecurityViolationReported");
+    event.vmId = vmId;
+    event.result = audit::success;
+    event.metadata = QStringLiteral("%1: %2").arg(kind, detail);
+    AuditEventStore(m_db).insert(event);
 }
 
 QJsonArray FleetStore::maintenance(const FleetScope &scope)

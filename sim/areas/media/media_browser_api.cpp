@@ -359,6 +359,13 @@ QHttpServerResponse bulkDelete(SimContext &ctx, MediaArea &area, ApiRequest &r, 
         job.totalItems = count;
         job.totalBytes = size.bytes;
         const QString id = area.jobs.queue(ctx, area.faults, job);
+        recordDeletion(ctx, QStringLiteral("DataDeletionJobQueued"), actor, s.machine.id,
+                       r.sourceAddress(), audit::success,
+                       QStringLiteral("%1: %2 %3 (background job %4)")
+                           .arg(s.scopeLabel)
+                           .arg(count)
+                           .arg(noun(kind, count))
+                           .arg(id));
         return http::json(QJsonObject{{QStringLiteral("outcome"), QStringLiteral("Queued")},
                                       {QStringLiteral("jobId"), id}});
     }
@@ -523,6 +530,11 @@ void DeletionJobs::step()
             metadata += QStringLiteral(": ") + job->error;
         recordDeletion(*m_ctx, bulkEventType(job->kind), job->actorId, job->virtualMachineId,
                        job->sourceAddress, result, metadata);
+        // The job's own end, beside the deletion it made.
+        recordDeletion(*m_ctx,
+                       result == audit::success ? QStringLiteral("DataDeletionJobCompleted")
+                                                : QStringLiteral("DataDeletionJobFailed"),
+                       job->actorId, job->virtualMachineId, job->sourceAddress, result, metadata);
     }
 }
 

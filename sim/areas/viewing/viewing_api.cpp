@@ -286,7 +286,7 @@ QHttpServerResponse changeQuality(SimContext &ctx, ApiRequest &r)
     ViewingSessionStore(ctx.db).setQuality(session.id, quality);
     ViewingAgents &viewing = agents(ctx);
     viewing.applyQuality(session.id, quality);
-    viewing.recordEvent(QStringLiteral("StreamQualityChanged"), r.requireAdmin().administrator.id,
+    viewing.recordEvent(QStringLiteral("QualityChanged"), r.requireAdmin().administrator.id,
                         session.virtualMachineId, audit::success,
                         QStringLiteral("quality %1").arg(quality.profile), r.sourceAddress());
     return http::json(quality.toJson());
