@@ -120,6 +120,9 @@ private slots:
     void oversizedAnswer_data();
     void oversizedAnswer();
     void stalledCallFailsAlone();
+    void sinkTakesTheBodyAsItArrives();
+    void sinkOutcomes_data();
+    void sinkOutcomes();
     void serviceAddress_data();
     void serviceAddress();
 };
@@ -942,6 +945,118 @@ void TestApiClient::oversizedAnswer()
     }
     // The client goes on as before.
     QCOMPARE(wait(client.apiFetch(QStringLiteral("/api/other"))).status, 200);
+}
+
+void TestApiClient::sinkTakesTheBodyAsItArrives()
+{
+    // Far above the client's limit for held answers: a sunk body is not bounded by it.
+    const qint64 bodyBytes = qint64(24) << 20;
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    CannedResponse large;
+    large.headers = {{"Content-Type", "text/csv"}};
+    large.body = "id,result\r\n";
+    large.streamBytes = bodyBytes - large.body.size();
+    server.setResponse(thingsPath, large);
+
+    ApiClient client(server.baseAddress());
+    client.setLimits({.answerBytes = qint64(1) << 20});
+    qint64 taken = 0;
+    int chunks = 0;
+    qint64 writtenAtFirstChunk = -1;
+    QByteArray start;
+    RequestOptions options;
+    options.sink = [&](QByteArrayView chunk) {
+        if (chunks++ == 0)
+            writtenAtFirstChunk = server.streamedBytes(thingsPath);
+        if (start.size() < 11)
+            start += chunk.first(qMin<qsizetype>(chunk.size(), 11 - start.size())).toByteArray();
+        taken += chunk.size();
+        return true;
+    };
+    const ApiResponse answer = wait(client.apiFetch(QString::fromLatin1(thingsPath), options));
+    QCOMPARE(answer.status, 200);
+    QVERIFY(answer.body.isEmpty());
+    QCOMPARE(taken, bodyBytes);
+    QCOMPARE(start, QByteArray("id,result\r\n"));
+    QVERIFY2(chunks > 1, QByteArray::number(chunks));
+    // The first chunk came while most of the body was still to be written.
+    QVERIFY2(writtenAtFirstChunk < bodyBytes / 2, QByteArray::number(writtenAtFirstChunk));
+}
+
+enum class SinkCase { ServerError, CutShort, SinkRefuses, RenewedFirst };
+
+void TestApiClient::sinkOutcomes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("status");      // -1: the call threw
+    QTest::addColumn<QString>("message"); // the thrown text, or the body's message
+    QTest::addColumn<bool>("sinkFed");
+
+    QTest::newRow("500 keeps its message, feeds nothing")
+        << int(SinkCase::ServerError) << 500 << "Export is down." << false;
+    QTest::newRow("answer cut short throws") << int(SinkCase::CutShort) << -1 << QString() << true;
+    QTest::newRow("sink refusing ends the call")
+        << int(SinkCase::SinkRefuses) << -1 << ApiClient::sinkFailure << true;
+    QTest::newRow("401 before renewal never reaches the sink")
+        << int(SinkCase::RenewedFirst) << 200 << QString() << true;
+}
+
+void TestApiClient::sinkOutcomes()
+{
+    QFETCH(int, kind);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(bool, sinkFed);
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    CannedResponse streamed;
+    streamed.body = "id\r\n";
+    streamed.streamBytes = qint64(4) << 20;
+    switch (SinkCase(kind)) {
+    case SinkCase::ServerError:
+        server.setResponse(thingsPath,
+                           CannedResponse::json(500, R"({"message":"Export is down."})"));
+        break;
+    case SinkCase::CutShort:
+        streamed.cutAfter = qint64(1) << 20;
+        server.setResponse(thingsPath, streamed);
+        break;
+    case SinkCase::SinkRefuses:
+        server.setResponse(thingsPath, streamed);
+        break;
+    case SinkCase::RenewedFirst:
+        streamed.streamBytes = 0;
+        server.script(thingsPath,
+                      {CannedResponse::json(401, R"({"message":"expired"})"), streamed});
+        server.setResponse(refreshPath, CannedResponse::json(200, R"({"accessToken":"fresh"})"));
+        break;
+    }
+
+    ApiClient client(server.baseAddress());
+    client.setAccessToken(QStringLiteral("old"));
+    QByteArray fed;
+    RequestOptions options;
+    options.sink = [&](QByteArrayView chunk) {
+        fed += chunk.toByteArray();
+        return SinkCase(kind) != SinkCase::SinkRefuses;
+    };
+    const ApiResponse answer = wait(client.apiFetch(QString::fromLatin1(thingsPath), options));
+    QCOMPARE(answer.status, status);
+    QCOMPARE(!fed.isEmpty(), sinkFed);
+    if (status == -1) {
+        QVERIFY(!answer.body.isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(QString::fromUtf8(answer.body), message);
+        else
+            QVERIFY(fed.size() < streamed.body.size() + streamed.streamBytes);
+    } else if (status == 500) {
+        QCOMPARE(readErrorText(answer, QStringLiteral("fallback")), message);
+    } else {
+        QCOMPARE(fed, QByteArray("id\r\n"));
+        QVERIFY(answer.body.isEmpty());
+    }
 }
 
 void TestApiClient::stalledCallFailsAlone()

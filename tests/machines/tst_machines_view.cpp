@@ -5,15 +5,19 @@
 #include "core/services.h"
 #include "fake_http_server.h"
 #include "live/fleet_model.h"
+#include "machines/employee_list_controller.h"
 #include "machines/machine_list_controller.h"
 #include "machines/registration_controller.h"
 #include "quick_support.h"
 #include "shell/design/theme.h"
 #include "view_harness.h"
 
+#include <QFile>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
@@ -98,6 +102,7 @@ private slots:
     void filtersAndEmptyText();
     void readOnlyMonitor();
     void employeesPage();
+    void employeesHistoryAction();
     void wizardFieldErrors();
     void deleteDialogOpensOnTheEntry();
     void wizardBusyLockAndSuccess();
@@ -308,6 +313,43 @@ void TestMachinesView::employeesPage()
             page.view.snapshot(QStringLiteral("employees-page"));
         }
     }
+}
+
+// "Activity" opens the registered history view for its row and closes it when clicked again;
+// without a registered view there is no such action.
+void TestMachinesView::employeesHistoryAction()
+{
+    {
+        Page page("VeltraTeam.Machines/EmployeesView", QStringLiteral("Administrator"));
+        QTRY_COMPARE(page.shownAll("employeeRow").size(), 4);
+        QVERIFY(page.shownAll("historyButton").isEmpty());
+    }
+    QTemporaryDir dir;
+    const QString drawer = dir.filePath(QStringLiteral("HistoryStub.qml"));
+    QFile file(drawer);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nItem { objectName: \"historyStub\"; property var entry: ({}); "
+               "signal closeRequested(); anchors.fill: parent }\n");
+    file.close();
+    EmployeeListController::registerHistoryDrawer(QUrl::fromLocalFile(drawer));
+    const auto unregister = qScopeGuard([] { EmployeeListController::registerHistoryDrawer({}); });
+
+    Page page("VeltraTeam.Machines/EmployeesView", QStringLiteral("Administrator"));
+    QTRY_COMPARE(page.shownAll("historyButton").size(), 4);
+    QCOMPARE(page.shownAll("historyButton").first()->property("text").toString(),
+             QStringLiteral("Activity"));
+    page.view.click(page.shownAll("historyButton").at(2));
+    QTRY_VERIFY(page.view.find("historyStub"));
+    QCOMPARE(page.view.find("historyStub")->property("entry").toMap().value("employee").toString(),
+             QStringLiteral("Priya Natarajan"));
+    // The same row's "Activity" again closes it.
+    page.view.click(page.shownAll("historyButton").at(2));
+    QTRY_VERIFY(!page.view.find("historyStub"));
+    // The view's own close request closes it too.
+    page.view.click(page.shownAll("historyButton").at(0));
+    QTRY_VERIFY(page.view.find("historyStub"));
+    QMetaObject::invokeMethod(page.view.find("historyStub"), "closeRequested");
+    QTRY_VERIFY(!page.view.find("historyStub"));
 }
 
 void TestMachinesView::wizardFieldErrors()

@@ -25,6 +25,7 @@ private slots:
     void trailPagingSearchAndType();
     void export_();
     void exportRefused();
+    void exportGrantAndAdministrators();
     void slowAnswerOvertaken();
 
 private:
@@ -195,6 +196,37 @@ void TestSimAudit::exportRefused()
         m_client->get(QStringLiteral("/api/audit-events?eventType=ExportAction"), m_super);
     QCOMPARE(trail.json.value("totalCount").toInt(), 1);
     QCOMPARE(trail.json.value("items")[0]["result"].toString(), QStringLiteral("Denied"));
+}
+
+// canExportLogs lets an administrator who is no Super Administrator export; the administrator
+// list is the Super Administrator's alone.
+void TestSimAudit::exportGrantAndAdministrators()
+{
+    const auto casey = bearer(
+        token(QStringLiteral("casey.lin@northwind.example"), QStringLiteral("MonitorDemo-1")));
+    QCOMPARE(m_client->get(QStringLiteral("/api/administrators/me"), casey)
+                 .json.value("canExportLogs")
+                 .toBool(),
+             true);
+    QCOMPARE(m_client->get(QStringLiteral("/api/audit-events/export"), casey).status, 200);
+
+    const auto blake = bearer(
+        token(QStringLiteral("blake.rivera@northwind.example"), QStringLiteral("AdminDemo-1")));
+    QCOMPARE(m_client->get(QStringLiteral("/api/audit-events/export"), blake).status, 403);
+    QCOMPARE(m_client
+                 ->post(QStringLiteral("/api/test-hooks/administrators/export-grant"),
+                        {{"email", "blake.rivera@northwind.example"}, {"canExportLogs", true}})
+                 .status,
+             200);
+    QCOMPARE(m_client->get(QStringLiteral("/api/audit-events/export"), blake).status, 200);
+
+    QCOMPARE(m_client->get(QStringLiteral("/api/administrators"), blake).status, 403);
+    const SimReply admins = m_client->get(QStringLiteral("/api/administrators"), m_super);
+    QCOMPARE(admins.status, 200);
+    QStringList names;
+    for (const QJsonValue &a : admins.array)
+        names << a["displayName"].toString();
+    QVERIFY2(names.contains(QStringLiteral("Casey Lin")), qPrintable(names.join(", ")));
 }
 
 void TestSimAudit::slowAnswerOvertaken()

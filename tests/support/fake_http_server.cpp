@@ -268,7 +268,11 @@ void FakeHttpServer::write(QTcpSocket *socket, const QByteArray &path,
     ++m_answered[path];
     emit answered(path);
     if (response.streamBytes > 0) {
-        m_streams.insert(socket, Stream{path, response.streamBytes, !response.announceLength});
+        const qint64 cutAt = response.cutAfter >= 0 && response.cutAfter < response.streamBytes
+                                 ? response.streamBytes - response.cutAfter
+                                 : -1;
+        m_streams.insert(socket,
+                         Stream{path, response.streamBytes, !response.announceLength, cutAt});
         pump(socket);
     } else if (!response.announceLength) {
         socket->disconnectFromHost();
@@ -285,7 +289,13 @@ void FakeHttpServer::pump(QTcpSocket *socket)
     if (stream == m_streams.end())
         return;
     while (stream->remaining > 0 && socket->bytesToWrite() < ahead) {
-        const qint64 size = qMin(chunk, stream->remaining);
+        if (stream->remaining == stream->cutAt) {
+            m_streams.erase(stream);
+            socket->disconnectFromHost();
+            return;
+        }
+        const qint64 size =
+            qMin(chunk, stream->cutAt > 0 ? stream->remaining - stream->cutAt : stream->remaining);
         socket->write(filler.constData(), size);
         stream->remaining -= size;
         m_streamed[stream->path] += size;

@@ -44,6 +44,9 @@ struct CannedResponse
     // and the body ends when the connection closes.
     qint64 streamBytes = 0;
     bool announceLength = true;
+    // With streamBytes: the connection closes once this many filler bytes are written, though
+    // the announced length promised them all (an answer cut short). Negative: never.
+    qint64 cutAfter = -1;
 
     static CannedResponse json(int status, QByteArray body, bool hold = false);
     CannedResponse &withHeader(QByteArray name, QByteArray value)
@@ -123,6 +126,7 @@ private:
         QByteArray path;
         qint64 remaining = 0;
         bool closeAtEnd = false;
+        qint64 cutAt = -1; // remaining bytes at which the connection is cut; -1: never
     };
 
     QTcpServer *m_server;

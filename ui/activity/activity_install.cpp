@@ -1,5 +1,6 @@
 #include "activity/activity_install.h"
 
+#include "machines/employee_list_controller.h"
 #include "machines/machine_detail_controller.h"
 #include "shell/shell_registry.h"
 
@@ -24,6 +25,9 @@ void install(ShellRegistry &registry)
                                          activityView("MachineReportTab.qml"));
     // "Veltra AI" in the top bar, after the alerts bell.
     registry.addFramePart(QStringLiteral("tools"), activityView("VeltraAiButton.qml"));
+    registry.setPageSource(QStringLiteral("logs"), activityView("LogsPage.qml"));
+    // The Employees rows' "Activity" opens an employee's monitoring history.
+    EmployeeListController::registerHistoryDrawer(activityView("MonitoringHistoryDrawer.qml"));
 }
 
 } // namespace activity

@@ -107,6 +107,10 @@ const QString ApiClient::otherOriginFailure =
 const QString ApiClient::redirectFailure =
     QStringLiteral("The service sent the request on to another address; it was not followed.");
 const QString ApiClient::abortedFailure = QStringLiteral("The request was stopped.");
+const QString ApiClient::endedEarlyFailure =
+    QStringLiteral("The service's answer ended before it was complete.");
+const QString ApiClient::sinkFailure =
+    QStringLiteral("The answer could not be written, so the request was stopped.");
 
 QString ApiClient::answerTooLargeFailure(qint64 limit)
 {
@@ -255,6 +259,18 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, R
     reply->setReadBufferSize(readBufferSize);
     const auto body = std::make_shared<QByteArray>();
     const auto tooLarge = std::make_shared<bool>(false);
+    // A successful answer of a request with a sink goes to the sink as it arrives and is not
+    // bounded by the limit; the decision is taken at its first bytes, by its status.
+    const std::function<bool(QByteArrayView)> sink = options.sink;
+    const auto sinking = std::make_shared<bool>(false);
+    const auto sinkRefused = std::make_shared<bool>(false);
+    const auto sunk = std::make_shared<qint64>(0);
+    const auto sinks = [reply, sink] {
+        if (!sink)
+            return false;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 200 && status <= 299;
+    };
     // Past the limit nothing more is read, and the reply is ended from the event loop (not
     // inside its own signal); the transfer stalls meanwhile on the full read buffer.
     const auto refuse = [reply, tooLarge] {
@@ -263,37 +279,49 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, R
         *tooLarge = true;
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, refuse] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, refuse, sinks] {
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && announced.toLongLong() > limit)
+        if (announced.isValid() && announced.toLongLong() > limit && !sinks())
             refuse();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [reply, body, limit, tooLarge, refuse] {
-                         if (*tooLarge)
-                             return;
-                         if (body->isEmpty()) {
-                             const qint64 announced =
-                                 reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-                             if (announced > limit) {
-                                 refuse();
-                                 return;
-                             }
-                             if (announced > 0)
-                                 body->reserve(qMin(announced, maximumReservation));
-                         }
-                         const qint64 available = reply->bytesAvailable();
-                         if (available <= 0)
-                             return;
-                         const qsizetype start = body->size();
-                         if (start + available > limit) {
-                             refuse();
-                             return;
-                         }
-                         body->resize(start + available);
-                         const qint64 read = reply->read(body->data() + start, available);
-                         body->resize(start + qMax<qint64>(read, 0));
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, reply,
+        [reply, body, limit, tooLarge, refuse, sink, sinking, sinkRefused, sunk, sinks] {
+            if (*tooLarge || *sinkRefused)
+                return;
+            if (!*sinking && body->isEmpty() && sinks())
+                *sinking = true;
+            if (*sinking) {
+                const QByteArray chunk = reply->readAll();
+                *sunk += chunk.size();
+                if (!chunk.isEmpty() && !sink(chunk)) {
+                    *sinkRefused = true;
+                    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+                }
+                return;
+            }
+            if (body->isEmpty()) {
+                const qint64 announced =
+                    reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                if (announced > limit) {
+                    refuse();
+                    return;
+                }
+                if (announced > 0)
+                    body->reserve(qMin(announced, maximumReservation));
+            }
+            const qint64 available = reply->bytesAvailable();
+            if (available <= 0)
+                return;
+            const qsizetype start = body->size();
+            if (start + available > limit) {
+                refuse();
+                return;
+            }
+            body->resize(start + available);
+            const qint64 read = reply->read(body->data() + start, available);
+            body->resize(start + qMax<qint64>(read, 0));
+        });
     if (abort) {
         // Thrown on any thread: the reply is ended on its own. Thrown before the connection
         // was made: ended from the event loop, not before it is awaited.
@@ -307,6 +335,32 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, R
     const auto release = qScopeGuard([reply] { reply->deleteLater(); });
     if (abort && abort->isAborted())
         throw UserError(abortedFailure);
+    if (*sinkRefused)
+        throw UserError(sinkFailure);
+
+    if (!*sinking && body->isEmpty() && sinks())
+        *sinking = true; // a body that came whole at the end, or none
+    if (*sinking) {
+        // Whatever the sink already took, an answer cut short is a failed call.
+        if (reply->error() != QNetworkReply::NoError) {
+            if (reply->error() == QNetworkReply::OperationCanceledError ||
+                reply->error() == QNetworkReply::TimeoutError)
+                throw UserError(inactivityFailure(inactivity));
+            throw UserError(reply->errorString());
+        }
+        const QByteArray rest = reply->readAll();
+        *sunk += rest.size();
+        if (!rest.isEmpty() && !sink(rest))
+            throw UserError(sinkFailure);
+        // The network does not always report a connection closed before the announced length.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() != *sunk)
+            throw UserError(endedEarlyFailure);
+        ApiResponse response;
+        response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.headers = reply->rawHeaderPairs();
+        co_return response;
+    }
 
     if (*tooLarge || body->size() + reply->bytesAvailable() > limit)
         throw UserError(answerTooLargeFailure(limit));

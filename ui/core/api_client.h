@@ -38,7 +38,9 @@ struct RequestTraits
 // - redirects are followed only within the service's origin;
 // - an answer body longer than its limit (Limits::answerBytes unless the request names its
 //   own) fails the call as soon as its length is known or reached, so it is never held whole;
-// - a request on which no byte moved for Limits::inactivity fails.
+// - a request on which no byte moved for Limits::inactivity fails;
+// - a successful answer handed to a sink (RequestOptions::sink) is never held, and fails the
+//   call when it ends early.
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -65,6 +67,10 @@ public:
     static const QString redirectFailure;
     // The caller's RequestAbort ended the request.
     static const QString abortedFailure;
+    // The request's sink refused a chunk (RequestOptions::sink).
+    static const QString sinkFailure;
+    // A streamed answer ended before its announced length.
+    static const QString endedEarlyFailure;
     static QString answerTooLargeFailure(qint64 limit);
     static QString inactivityFailure(std::chrono::milliseconds limit);
 

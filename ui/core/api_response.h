@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,6 +35,12 @@ struct RequestOptions
     std::optional<qint64> answerLimit;
     // Ends the request when thrown (see RequestAbort); none: the request runs to its end.
     std::shared_ptr<RequestAbort> abort;
+    // Takes a successful (2xx) answer's body chunk by chunk as it arrives, instead of the
+    // answer holding it: ApiResponse::body stays empty and answerLimit does not apply. A sink
+    // that answers false ends the request (ApiClient::sinkFailure). Any other answer (an
+    // error's message, a 401 before the renewal) is read whole as usual and never reaches the
+    // sink. A transfer that ends early throws, whatever the sink already took.
+    std::function<bool(QByteArrayView chunk)> sink;
 
     // A request whose body is the compact JSON text of the value.
     static RequestOptions json(QByteArray method, const QJsonObject &body);

@@ -13,6 +13,11 @@ Rectangle {
     // {text, badge, badgeTone}
     property var breakToday: ({})
     property bool last: false
+    // Whether an employee's monitoring history can be shown, and whether this row's is open.
+    property bool hasHistory: false
+    property bool historyOpen: false
+
+    signal historyClicked()
 
     objectName: "employeeRow"
     implicitHeight: 56
@@ -145,12 +150,25 @@ Rectangle {
         Item {
             width: row.widths[7] ?? 0
             height: parent.height
-            ViewButton {
+            Row {
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
-                vmId: row.model.id
-                status: row.model.status
-                text: "View VM"
+                spacing: 6
+                ViewButton {
+                    vmId: row.model.id
+                    status: row.model.status
+                    text: "View VM"
+                }
+                Button {
+                    objectName: "historyButton"
+                    visible: row.hasHistory
+                    compact: true
+                    tone: row.historyOpen ? "primary" : "quiet"
+                    iconName: "history"
+                    text: "Activity"
+                    Accessible.name: "Activity of " + row.model.employee
+                    onClicked: row.historyClicked()
+                }
             }
         }
     }

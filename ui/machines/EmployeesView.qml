@@ -164,7 +164,7 @@ Item {
             Layout.minimumHeight: 200
             titles: ["Employee", "Email", "Department", "Assigned VM", "VM Status", "Break Today",
                      "Last Seen", "Actions"]
-            minWidths: [200, 170, 120, 150, 150, 170, 150, 130]
+            minWidths: [200, 170, 120, 150, 150, 170, 150, 230]
             model: list.rows
             loading: root.fleet ? root.fleet.loading : false
             // With nothing loaded, the failed load says why.
@@ -179,6 +179,9 @@ Item {
                     return list.breakToday(employeeRow.model.id)
                 }
                 last: employeeRow.index === table.count - 1
+                hasHistory: list.hasHistoryDrawer
+                historyOpen: list.historyVmId === employeeRow.model.id
+                onHistoryClicked: list.toggleHistory(employeeRow.model.id)
             }
         }
 
@@ -198,5 +201,36 @@ Item {
     RegistrationWizard {
         id: wizard
         controller: registration
+    }
+
+    // The monitoring history of the row whose "Activity" was clicked (another area's view).
+    Loader {
+        id: history
+        objectName: "historyDrawerLoader"
+        anchors.fill: parent
+        z: 100
+        readonly property var entry: {
+            if (!root.fleet || list.historyVmId.length === 0)
+                return null
+            root.fleet.count // read again when the fleet changes
+            const row = root.fleet.indexOfId(list.historyVmId)
+            return row >= 0 ? root.fleet.get(row) : null
+        }
+        active: entry !== null && list.hasHistoryDrawer
+        onActiveChanged: {
+            if (active)
+                setSource(list.historyDrawerSource, { entry: history.entry })
+            else
+                source = ""
+        }
+        onEntryChanged: {
+            if (item && entry)
+                item.entry = entry
+        }
+        Connections {
+            target: history.item
+            ignoreUnknownSignals: true
+            function onCloseRequested() { list.historyVmId = "" }
+        }
     }
 }

@@ -2,6 +2,16 @@
 
 #include "machines/machine_list_rules.h"
 
+namespace {
+
+QUrl &registeredHistoryDrawer()
+{
+    static QUrl source;
+    return source;
+}
+
+} // namespace
+
 EmployeeListController::EmployeeListController(QObject *parent)
     : QObject(parent)
     , m_rows(new MachineRowsModel(MachineRowsModel::Search::Employees, this))
@@ -11,6 +21,29 @@ EmployeeListController::EmployeeListController(QObject *parent)
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, counts);
     connect(m_rows, &QAbstractItemModel::modelReset, this, counts);
     connect(m_rows, &QAbstractItemModel::layoutChanged, this, counts);
+}
+
+void EmployeeListController::registerHistoryDrawer(const QUrl &source)
+{
+    registeredHistoryDrawer() = source;
+}
+
+QUrl EmployeeListController::historyDrawerSource()
+{
+    return registeredHistoryDrawer();
+}
+
+void EmployeeListController::setHistoryVmId(const QString &id)
+{
+    if (id == m_historyVmId)
+        return;
+    m_historyVmId = id;
+    emit historyVmIdChanged();
+}
+
+void EmployeeListController::toggleHistory(const QString &id)
+{
+    setHistoryVmId(id == m_historyVmId ? QString() : id);
 }
 
 void EmployeeListController::setFleet(FleetModel *fleet)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 // The Employees list: the same workstations by the employee who uses them. Rows of the chosen
@@ -34,9 +35,20 @@ class EmployeeListController : public QObject
     Q_PROPERTY(int rowCount READ rowCount NOTIFY countsChanged)
     Q_PROPERTY(QString resultText READ resultText NOTIFY countsChanged)
     Q_PROPERTY(QString footerText READ footerText NOTIFY countsChanged)
+    // The view of an employee's monitoring history that another area registered (empty: none,
+    // and no "Activity" action), and the workstation whose history is open ("" when none).
+    Q_PROPERTY(QUrl historyDrawerSource READ historyDrawerSource CONSTANT)
+    Q_PROPERTY(bool hasHistoryDrawer READ hasHistoryDrawer CONSTANT)
+    Q_PROPERTY(QString historyVmId READ historyVmId WRITE setHistoryVmId NOTIFY historyVmIdChanged)
 
 public:
     explicit EmployeeListController(QObject *parent = nullptr);
+
+    // The view the rows' "Activity" opens, made with the property `entry` (the fleet entry as
+    // a map) and closed on its signal `closeRequested()`. Call before the Employees view is made.
+    static void registerHistoryDrawer(const QUrl &source);
+    static QUrl historyDrawerSource();
+    static bool hasHistoryDrawer() { return !historyDrawerSource().isEmpty(); }
 
     FleetModel *fleet() const { return m_fleet; }
     void setFleet(FleetModel *fleet);
@@ -54,6 +66,11 @@ public:
     QString resultText() const;
     QString footerText() const;
 
+    QString historyVmId() const { return m_historyVmId; }
+    void setHistoryVmId(const QString &id);
+    // "Activity" of a row: opens that workstation's history, or closes it when it is open.
+    Q_INVOKABLE void toggleHistory(const QString &id);
+
     // "Break Today" of a workstation: {text, badge, badgeTone}.
     Q_INVOKABLE QVariantMap breakToday(const QString &id) const;
 
@@ -65,6 +82,7 @@ signals:
     void fleetFiguresChanged();
     void departmentChipsChanged();
     void countsChanged();
+    void historyVmIdChanged();
 
 private:
     // Figures follow loads, status pushes and the break summary; the departments only loads.
@@ -76,6 +94,7 @@ private:
     QString m_searchText;
     QVariantMap m_breakSummary;
     QString m_department = QStringLiteral("All");
+    QString m_historyVmId;
     machines::EmployeeFigures m_figures;
     QStringList m_departmentChips{QStringLiteral("All")};
 };

@@ -18,7 +18,7 @@ namespace {
 const QString selectColumns = QStringLiteral(
     "SELECT id, email, display_name, role, status, organization_id, avatar_url, password_hash, "
     "password_change_required, totp_secret, totp_enabled, totp_last_step, last_login_utc, "
-    "created_utc FROM administrators ");
+    "created_utc, can_export_logs FROM administrators ");
 
 Administrator fromRow(const QSqlRecord &row)
 {
@@ -39,6 +39,7 @@ Administrator fromRow(const QSqlRecord &row)
         a.totpLastStep = step.toLongLong();
     a.lastLoginUtc = columnTime(row, "last_login_utc");
     a.createdUtc = columnTime(row, "created_utc");
+    a.canExportLogs = row.value(QStringLiteral("can_export_logs")).toBool();
     return a;
 }
 
@@ -56,6 +57,7 @@ QJsonObject Administrator::toJson() const
         {QStringLiteral("lastLoginUtc"), jsonTime(lastLoginUtc)},
         {QStringLiteral("createdUtc"), jsonTime(createdUtc)},
         {QStringLiteral("avatarUrl"), jsonText(avatarUrl)},
+        {QStringLiteral("canExportLogs"), canExportLogs},
     };
 }
 
@@ -84,13 +86,13 @@ void AdministratorStore::insert(const Administrator &a)
     m_db.exec(
         QStringLiteral("INSERT INTO administrators (id, email, display_name, role, status, "
                        "organization_id, avatar_url, password_hash, password_change_required, "
-                       "totp_secret, totp_enabled, last_login_utc, created_utc) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       "totp_secret, totp_enabled, last_login_utc, created_utc, can_export_logs) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {a.id, a.email, a.displayName, a.role, a.status, nullable(a.organizationId),
          nullable(a.avatarUrl), a.passwordHash, a.passwordChangeRequired ? 1 : 0,
          nullable(a.totpSecret), a.totpEnabled ? 1 : 0,
          nullable(a.lastLoginUtc.isValid() ? isoUtc(a.lastLoginUtc) : QString()),
-         isoUtc(a.createdUtc)});
+         isoUtc(a.createdUtc), a.canExportLogs ? 1 : 0});
 }
 
 void AdministratorStore::recordSignIn(const QString &id, const QDateTime &now)
@@ -117,6 +119,12 @@ void AdministratorStore::setAvatar(const QString &id, const QString &avatarUrl)
 {
     m_db.exec(QStringLiteral("UPDATE administrators SET avatar_url = ? WHERE id = ?"),
               {nullable(avatarUrl), id});
+}
+
+void AdministratorStore::setCanExportLogs(const QString &id, bool allowed)
+{
+    m_db.exec(QStringLiteral("UPDATE administrators SET can_export_logs = ? WHERE id = ?"),
+              {allowed ? 1 : 0, id});
 }
 
 void AdministratorStore::replaceRecoveryCodes(const QString &id, const QStringList &codes)

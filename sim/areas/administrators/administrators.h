@@ -35,6 +35,7 @@ struct Administrator
     std::optional<qint64> totpLastStep; // last accepted step, so a code works once
     QDateTime lastLoginUtc;
     QDateTime createdUtc;
+    bool canExportLogs = false; // may export the audit trail without being a Super Administrator
 
     bool isActive() const { return status == QLatin1String("Active"); }
     // The administrator record the console reads.
@@ -58,6 +59,7 @@ public:
     void setTotpLastStep(const QString &id, qint64 step);
     // A data address of the picture, or null to remove it.
     void setAvatar(const QString &id, const QString &avatarUrl);
+    void setCanExportLogs(const QString &id, bool allowed);
 
     // Recovery codes are kept as hashes of their normalised form.
     void replaceRecoveryCodes(const QString &id, const QStringList &codes);

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QJsonArray>
 
 namespace sim {
 
@@ -94,10 +95,53 @@ QHttpServerResponse setOwnAvatar(SimContext &ctx, ApiRequest &request)
     return http::json(updated->toJson());
 }
 
+// The administrators of the caller's organisation (every administrator for one tied to none),
+// by display name; Super Administrators only.
+QHttpServerResponse listAdministrators(SimContext &ctx, ApiRequest &request)
+{
+    const Administrator &self = request.requireAdmin().administrator;
+    if (self.role != roles::superAdministrator)
+        throw ApiFailure(Status::Forbidden,
+                         QStringLiteral("Only Super Administrators can list administrators."),
+                         QStringLiteral("forbidden"));
+    QJsonArray list;
+    for (const Administrator &a : AdministratorStore(ctx.db).all()) {
+        if (self.organizationId.isNull() || a.organizationId == self.organizationId)
+            list.append(a.toJson());
+    }
+    return http::json(list);
+}
+
+// {"email", "canExportLogs"}: lets an administrator export the audit trail, or not.
+QHttpServerResponse setExportGrant(SimContext &ctx, ApiRequest &request)
+{
+    const QJsonObject body = request.jsonBody();
+    const QJsonValue allowed = body.value(QStringLiteral("canExportLogs"));
+    AdministratorStore store(ctx.db);
+    const auto administrator = store.byEmail(body.value(QStringLiteral("email")).toString());
+    if (!administrator || !allowed.isBool())
+        throw ApiFailure(Status::BadRequest,
+                         QStringLiteral("Give the email of an administrator and canExportLogs: "
+                                        "true or false."),
+                         QStringLiteral("validation_failed"));
+    store.setCanExportLogs(administrator->id, allowed.toBool());
+    return http::json(QJsonObject{{QStringLiteral("email"), administrator->email},
+                                  {QStringLiteral("canExportLogs"), allowed.toBool()}});
+}
+
 } // namespace
+
+void installAdministratorsTestHooks(Router &router, SimContext &ctx, const QString &grantPath)
+{
+    router.add(Router::Method::Post, grantPath, Router::Access::Public,
+               [&ctx](ApiRequest &r) { return setExportGrant(ctx, r); });
+}
 
 void installAdministratorsApi(Router &router, SimContext &ctx)
 {
+    router.add(Router::Method::Get, QStringLiteral("/api/administrators"),
+               Router::Access::Administrator,
+               [&ctx](ApiRequest &r) { return listAdministrators(ctx, r); });
     router.add(
         Router::Method::Get, QStringLiteral("/api/administrators/me"),
         Router::Access::Administrator,

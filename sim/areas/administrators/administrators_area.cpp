@@ -36,6 +36,7 @@ struct AdminSeed
     bool passwordChangeRequired = false;
     bool mfa = false;
     int memberForDays = 0; // how long before the seed the account was created
+    bool canExportLogs = false;
 };
 
 const AdminSeed superAdministrator{QStringLiteral("avery"),
@@ -85,6 +86,8 @@ QList<AdminSeed> demoAdministratorsWithHistory()
     const int days[] = {120, 90, 75, 60, 3, 45, 30};
     for (qsizetype i = 0; i < list.size() && i < qsizetype(std::size(days)); ++i)
         list[i].memberForDays = days[i];
+    // The demo's Read-Only Monitor may export the audit trail.
+    list[2].canExportLogs = true;
     return list;
 }
 
@@ -106,6 +109,7 @@ void insertAdministrator(Database &db, const AdminSeed &seed, const SimConfig &c
         a.totpEnabled = true;
     }
     a.createdUtc = now.addDays(-seed.memberForDays);
+    a.canExportLogs = seed.canExportLogs;
     AdministratorStore store(db);
     store.insert(a);
     if (seed.mfa)
@@ -218,6 +222,11 @@ void AdministratorsArea::installRoutes(Router &router, SimContext &ctx)
     installAdminAuthApi(router, ctx);
     installAdministratorsApi(router, ctx);
     installSsoApi(router, ctx);
+}
+
+void AdministratorsArea::installTestHooks(Router &router, SimContext &ctx)
+{
+    installAdministratorsTestHooks(router, ctx, testHookPath(QStringLiteral("export-grant")));
 }
 
 } // namespace sim

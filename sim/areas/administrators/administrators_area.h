@@ -10,6 +10,7 @@ class Database;
 // Route files of the area.
 void installAdminAuthApi(Router &router, SimContext &ctx);
 void installAdministratorsApi(Router &router, SimContext &ctx);
+void installAdministratorsTestHooks(Router &router, SimContext &ctx, const QString &grantPath);
 void installSsoApi(Router &router, SimContext &ctx);
 
 // Adds an organisation with the seed's stable id for `key`.
@@ -26,6 +27,7 @@ public:
     void seed(SeedContext &seed) override;
     void describe(SeedKind kind, SeedReport &report) const override;
     void installRoutes(Router &router, SimContext &ctx) override;
+    void installTestHooks(Router &router, SimContext &ctx) override;
 };
 
 } // namespace sim

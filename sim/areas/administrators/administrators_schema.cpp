@@ -113,6 +113,13 @@ QList<Migration> AdministratorsArea::migrations() const
                          link TEXT,
                          created_utc TEXT NOT NULL))"),
                   }});
+    // Who besides Super Administrators may export the audit trail.
+    steps.append({10,
+                  QStringLiteral("audit export grant"),
+                  {
+                      QStringLiteral("ALTER TABLE administrators ADD COLUMN can_export_logs "
+                                     "INTEGER NOT NULL DEFAULT 0"),
+                  }});
     return steps;
 }
 

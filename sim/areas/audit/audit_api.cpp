@@ -162,11 +162,10 @@ private:
     bool m_done = false;
 };
 
-// Super Administrators may export the trail. (Grants that let other administrators export
-// are not kept by this service yet.)
+// Super Administrators may export the trail, and those granted it (canExportLogs).
 bool mayExportLogs(const Administrator &administrator)
 {
-    return administrator.role == roles::superAdministrator;
+    return administrator.role == roles::superAdministrator || administrator.canExportLogs;
 }
 
 void exportEvents(SimContext &ctx, ApiRequest &request, QHttpServerResponder &&responder)
