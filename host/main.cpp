@@ -1,3 +1,4 @@
+#include "activity/activity_install.h"
 #include "core/api_client.h"
 #include "core/credential_store.h"
 #include "core/desktop_bridge.h"
@@ -19,7 +20,6 @@
 #include "host/single_instance.h"
 #include "host/sso_browser.h"
 #include "host/stored_settings.h"
-#include "activity/activity_install.h"
 #include "live/live_install.h"
 #include "machines/machines_install.h"
 #include "media/media_install.h"
