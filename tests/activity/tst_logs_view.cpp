@@ -223,7 +223,8 @@ void TestLogsView::historyDrawerStates()
 
         // Loading: the figures read "…".
         QTRY_VERIFY(view.shown("historyLoading"));
-        QTRY_VERIFY(!m_server->requests(eventsPath).isEmpty());
+        // The requests of earlier rounds are recorded too: wait for this round's, held.
+        QTRY_COMPARE(m_server->heldCount(eventsPath), 1);
         QCOMPARE(view.text("historySessions"), QStringLiteral("…"));
         QCOMPARE(view.text("historyDenied"), QStringLiteral("…"));
         QCOMPARE(view.text("historyLastSeen"), QStringLiteral("2m ago"));

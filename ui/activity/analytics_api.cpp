@@ -1,5 +1,6 @@
 #include "activity/analytics_api.h"
 
+#include "core/api_call.h"
 #include "core/api_client.h"
 #include "core/api_query.h"
 #include "core/api_response.h"
@@ -23,42 +24,10 @@ const QString deleteFailure = QStringLiteral("Failed to delete the rule.");
 const QString vmsFailure = QStringLiteral("Failed to load VMs.");
 constexpr int vmsPageSize = 100;
 
-QString segment(const QString &id)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
-}
-
-QString text(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : QString();
-}
-
-// An identifier the service may send as text or as a number.
-QString idText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return jsonNumberText(value.toDouble());
-    return {};
-}
-
 double seconds(const QJsonObject &object, QLatin1StringView key)
 {
     const double value = object.value(key).toDouble();
     return std::isfinite(value) && value > 0 ? value : 0;
-}
-
-QCoro::Task<ApiResponse> call(ApiClient *api, QString path, RequestOptions options,
-                              QString fallback)
-{
-    if (!api)
-        throw UserError(fallback);
-    QCoro::Task<ApiResponse> request = api->apiFetch(std::move(path), std::move(options));
-    const ApiResponse response = co_await std::move(request);
-    requireSuccess(response, fallback);
-    co_return response;
 }
 
 QCoro::Task<PageAnswer> vmsPage(QPointer<ApiClient> api, int page, int size)
@@ -90,7 +59,7 @@ Summary readSummary(const QJsonObject &object)
     const QJsonArray apps = object.value(QLatin1String("topApplications")).toArray();
     for (const QJsonValue &value : apps) {
         const QJsonObject app = value.toObject();
-        s.topApplications.append({text(app, QLatin1String("applicationName")),
+        s.topApplications.append({jsonString(app, QLatin1String("applicationName")),
                                   seconds(app, QLatin1String("totalSeconds"))});
     }
     return s;
@@ -104,15 +73,15 @@ SamplesPage readSamplesPage(const QJsonObject &object)
     for (const QJsonValue &value : items) {
         const QJsonObject item = value.toObject();
         Sample s;
-        s.id = idText(item.value(QLatin1String("id")));
+        s.id = jsonId(item.value(QLatin1String("id")));
         s.capturedUtc = service_times::parseUtc(item.value(QLatin1String("capturedUtc")));
-        s.applicationName = text(item, QLatin1String("applicationName"));
-        s.windowTitle = text(item, QLatin1String("windowTitle"));
-        s.url = text(item, QLatin1String("url"));
-        s.taskLabel = text(item, QLatin1String("taskLabel"));
-        s.category = text(item, QLatin1String("category"));
+        s.applicationName = jsonString(item, QLatin1String("applicationName"));
+        s.windowTitle = jsonString(item, QLatin1String("windowTitle"));
+        s.url = jsonString(item, QLatin1String("url"));
+        s.taskLabel = jsonString(item, QLatin1String("taskLabel"));
+        s.category = jsonString(item, QLatin1String("category"));
         s.durationSeconds = seconds(item, QLatin1String("durationSeconds"));
-        s.screenshotRef = text(item, QLatin1String("screenshotRef"));
+        s.screenshotRef = jsonString(item, QLatin1String("screenshotRef"));
         page.items.append(std::move(s));
     }
     page.totalCount = qint64(seconds(object, QLatin1String("totalCount")));
@@ -126,10 +95,10 @@ QList<Rule> readRules(const QJsonArray &array)
     for (const QJsonValue &value : array) {
         const QJsonObject item = value.toObject();
         Rule r;
-        r.id = idText(item.value(QLatin1String("id")));
-        r.field = text(item, QLatin1String("field"));
-        r.pattern = text(item, QLatin1String("pattern"));
-        r.category = text(item, QLatin1String("category"));
+        r.id = jsonId(item.value(QLatin1String("id")));
+        r.field = jsonString(item, QLatin1String("field"));
+        r.pattern = jsonString(item, QLatin1String("pattern"));
+        r.category = jsonString(item, QLatin1String("category"));
         const double priority = item.value(QLatin1String("priority")).toDouble();
         r.priority = std::isfinite(priority) ? qint64(priority) : 0;
         rules.append(std::move(r));
@@ -144,7 +113,7 @@ QCoro::Task<Summary> summary(ApiClient *api, QString vmId, QDateTime fromUtc, QD
                                      {QStringLiteral("fromUtc"), service_times::utcText(fromUtc)},
                                      {QStringLiteral("toUtc"), service_times::utcText(toUtc)},
                                      {QStringLiteral("topApplications"), topApplicationCount}});
-    QCoro::Task<ApiResponse> request = call(api, path, {}, summaryFailure);
+    QCoro::Task<ApiResponse> request = callService(api, path, {}, summaryFailure);
     const ApiResponse response = co_await std::move(request);
     co_return readSummary(jsonObject(response, summaryFailure));
 }
@@ -156,7 +125,7 @@ QCoro::Task<SamplesPage> samples(ApiClient *api, QString vmId, QString category,
                                      {QStringLiteral("category"), category},
                                      {QStringLiteral("page"), page},
                                      {QStringLiteral("pageSize"), samplesPageSize}});
-    QCoro::Task<ApiResponse> request = call(api, path, {}, samplesFailure);
+    QCoro::Task<ApiResponse> request = callService(api, path, {}, samplesFailure);
     const ApiResponse response = co_await std::move(request);
     co_return readSamplesPage(jsonObject(response, samplesFailure));
 }
@@ -164,7 +133,7 @@ QCoro::Task<SamplesPage> samples(ApiClient *api, QString vmId, QString category,
 QCoro::Task<QList<Rule>> rules(ApiClient *api)
 {
     QCoro::Task<ApiResponse> request =
-        call(api, QStringLiteral("/api/activity-category-rules"), {}, rulesFailure);
+        callService(api, QStringLiteral("/api/activity-category-rules"), {}, rulesFailure);
     const ApiResponse response = co_await std::move(request);
     co_return readRules(jsonArray(response, rulesFailure));
 }
@@ -175,8 +144,9 @@ QCoro::Task<> addRule(ApiClient *api, NewRule rule)
                            {QStringLiteral("pattern"), rule.pattern.trimmed()},
                            {QStringLiteral("category"), rule.category},
                            {QStringLiteral("priority"), rule.priority}};
-    QCoro::Task<ApiResponse> request = call(api, QStringLiteral("/api/activity-category-rules"),
-                                            RequestOptions::json("POST", body), addFailure);
+    QCoro::Task<ApiResponse> request =
+        callService(api, QStringLiteral("/api/activity-category-rules"),
+                    RequestOptions::json("POST", body), addFailure);
     co_await std::move(request);
 }
 
@@ -185,8 +155,8 @@ QCoro::Task<> deleteRule(ApiClient *api, QString ruleId)
     RequestOptions options;
     options.method = QByteArrayLiteral("DELETE");
     QCoro::Task<ApiResponse> request =
-        call(api, QStringLiteral("/api/activity-category-rules/") + segment(ruleId),
-             std::move(options), deleteFailure);
+        callService(api, QStringLiteral("/api/activity-category-rules/") + pathSegment(ruleId),
+                    std::move(options), deleteFailure);
     co_await std::move(request);
 }
 
@@ -203,9 +173,10 @@ QCoro::Task<QList<Workstation>> workstations(ApiClient *api)
     list.reserve(records.size());
     for (const QJsonValue &value : records) {
         const QJsonObject record = value.toObject();
-        Workstation w{
-            idText(record.value(QLatin1String("id"))), text(record, QLatin1String("name")),
-            text(record, QLatin1String("employeeName")), text(record, QLatin1String("vmCode"))};
+        Workstation w{jsonId(record.value(QLatin1String("id"))),
+                      jsonString(record, QLatin1String("name")),
+                      jsonString(record, QLatin1String("employeeName")),
+                      jsonString(record, QLatin1String("vmCode"))};
         if (!w.id.isEmpty())
             list.append(std::move(w));
     }
@@ -214,7 +185,7 @@ QCoro::Task<QList<Workstation>> workstations(ApiClient *api)
 
 QString screenshotPath(const QString &screenshotRef)
 {
-    return QStringLiteral("api/activity/screenshots/") + segment(screenshotRef);
+    return QStringLiteral("api/activity/screenshots/") + pathSegment(screenshotRef);
 }
 
 } // namespace analytics

@@ -1,5 +1,6 @@
 #include "activity/audit_api.h"
 
+#include "core/api_call.h"
 #include "core/api_client.h"
 #include "core/api_query.h"
 #include "core/api_response.h"
@@ -32,24 +33,13 @@ std::optional<QString> textOrNone(const QJsonValue &value)
     return value.toString();
 }
 
-// Sends one call and throws the service's text, else the fallback, unless it succeeded.
-QCoro::Task<ApiResponse> call(ApiClient *api, QString path, QString fallback)
-{
-    if (!api)
-        throw UserError(fallback);
-    QCoro::Task<ApiResponse> request = api->apiFetch(std::move(path));
-    const ApiResponse response = co_await std::move(request);
-    requireSuccess(response, fallback);
-    co_return response;
-}
-
 QCoro::Task<PageAnswer> workstationPage(ApiClient *api, int page, int size)
 {
     QCoro::Task<ApiResponse> request =
-        call(api,
-             QStringLiteral("/api/vms") +
-                 buildQuery({{QStringLiteral("page"), page}, {QStringLiteral("pageSize"), size}}),
-             workstationsFailure);
+        callService(api,
+                    QStringLiteral("/api/vms") + buildQuery({{QStringLiteral("page"), page},
+                                                             {QStringLiteral("pageSize"), size}}),
+                    {}, workstationsFailure);
     const ApiResponse response = co_await std::move(request);
     co_return PageAnswer::fromJson(jsonObject(response, workstationsFailure));
 }
@@ -100,8 +90,8 @@ Page readPage(const QJsonObject &answer)
 
 QCoro::Task<Page> queryEvents(ApiClient *api, Query query)
 {
-    QCoro::Task<ApiResponse> request =
-        call(api, QStringLiteral("/api/audit-events") + query.queryString(), loadFailure);
+    QCoro::Task<ApiResponse> request = callService(
+        api, QStringLiteral("/api/audit-events") + query.queryString(), {}, loadFailure);
     const ApiResponse response = co_await std::move(request);
     co_return readPage(jsonObject(response, loadFailure));
 }
@@ -109,7 +99,7 @@ QCoro::Task<Page> queryEvents(ApiClient *api, Query query)
 QCoro::Task<OwnAccount> ownAccount(ApiClient *api)
 {
     QCoro::Task<ApiResponse> request =
-        call(api, QStringLiteral("/api/administrators/me"), accountFailure);
+        callService(api, QStringLiteral("/api/administrators/me"), {}, accountFailure);
     const ApiResponse response = co_await std::move(request);
     const QJsonObject me = jsonObject(response, accountFailure);
     co_return OwnAccount{me.value(QLatin1String("role")).toString(),
@@ -119,7 +109,7 @@ QCoro::Task<OwnAccount> ownAccount(ApiClient *api)
 QCoro::Task<QHash<QString, QString>> administratorNames(ApiClient *api)
 {
     QCoro::Task<ApiResponse> request =
-        call(api, QStringLiteral("/api/administrators"), adminsFailure);
+        callService(api, QStringLiteral("/api/administrators"), {}, adminsFailure);
     const ApiResponse response = co_await std::move(request);
     QHash<QString, QString> names;
     for (const QJsonValue &value : jsonArray(response, adminsFailure)) {

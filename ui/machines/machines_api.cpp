@@ -1,5 +1,6 @@
 #include "machines/machines_api.h"
 
+#include "core/api_call.h"
 #include "core/api_client.h"
 #include "core/api_query.h"
 #include "core/api_response.h"
@@ -15,18 +16,6 @@ namespace {
 QString vmPath(const QString &vmId, QLatin1StringView rest = {})
 {
     return QStringLiteral("/api/vms/") + vmId + rest;
-}
-
-// Sends one call and throws the service's text, else the fallback, unless it succeeded.
-QCoro::Task<ApiResponse> call(ApiClient *api, QString path, RequestOptions options,
-                              QString fallback)
-{
-    if (!api)
-        throw UserError(fallback);
-    QCoro::Task<ApiResponse> request = api->apiFetch(std::move(path), std::move(options));
-    const ApiResponse response = co_await std::move(request);
-    requireSuccess(response, fallback);
-    co_return response;
 }
 
 } // namespace
@@ -105,9 +94,9 @@ QList<AuditEvent> readAuditEvents(const QJsonObject &page)
 
 QCoro::Task<> registerMachine(ApiClient *api, Registration registration)
 {
-    QCoro::Task<ApiResponse> request =
-        call(api, QStringLiteral("/api/vms"), RequestOptions::json("POST", registration.toJson()),
-             QStringLiteral("Failed to register virtual machine."));
+    QCoro::Task<ApiResponse> request = callService(
+        api, QStringLiteral("/api/vms"), RequestOptions::json("POST", registration.toJson()),
+        QStringLiteral("Failed to register virtual machine."));
     co_await std::move(request);
 }
 
@@ -115,8 +104,8 @@ QCoro::Task<> deleteMachine(ApiClient *api, QString vmId)
 {
     RequestOptions options;
     options.method = QByteArrayLiteral("DELETE");
-    QCoro::Task<ApiResponse> request = call(api, vmPath(vmId), std::move(options),
-                                            QStringLiteral("Failed to delete the machine."));
+    QCoro::Task<ApiResponse> request = callService(api, vmPath(vmId), std::move(options),
+                                                   QStringLiteral("Failed to delete the machine."));
     co_await std::move(request);
 }
 
@@ -125,8 +114,8 @@ QCoro::Task<> disconnectMachine(ApiClient *api, QString vmId)
     RequestOptions options;
     options.method = QByteArrayLiteral("POST");
     QCoro::Task<ApiResponse> request =
-        call(api, vmPath(vmId, QLatin1StringView("/disconnect")), std::move(options),
-             QStringLiteral("Failed to disconnect the machine."));
+        callService(api, vmPath(vmId, QLatin1StringView("/disconnect")), std::move(options),
+                    QStringLiteral("Failed to disconnect the machine."));
     co_await std::move(request);
 }
 
@@ -134,7 +123,7 @@ QCoro::Task<std::optional<QString>> readUninstallPassword(ApiClient *api, QStrin
 {
     const QString fallback = QStringLiteral("Failed to load the uninstall password.");
     QCoro::Task<ApiResponse> request =
-        call(api, vmPath(vmId, QLatin1StringView("/uninstall-password")), {}, fallback);
+        callService(api, vmPath(vmId, QLatin1StringView("/uninstall-password")), {}, fallback);
     const ApiResponse response = co_await std::move(request);
     const QJsonValue value =
         jsonObject(response, fallback).value(QLatin1String("uninstallPassword"));
@@ -148,9 +137,9 @@ QCoro::Task<> setUninstallPassword(ApiClient *api, QString vmId, std::optional<Q
     const QJsonObject body{{QStringLiteral("password"),
                             password ? QJsonValue(*password) : QJsonValue(QJsonValue::Null)}};
     QCoro::Task<ApiResponse> request =
-        call(api, vmPath(vmId, QLatin1StringView("/uninstall-password")),
-             RequestOptions::json("PUT", body),
-             QStringLiteral("Failed to update the uninstall password."));
+        callService(api, vmPath(vmId, QLatin1StringView("/uninstall-password")),
+                    RequestOptions::json("PUT", body),
+                    QStringLiteral("Failed to update the uninstall password."));
     co_await std::move(request);
 }
 
@@ -159,7 +148,7 @@ QCoro::Task<EnrollmentToken> generateEnrollmentToken(ApiClient *api, QString vmI
     const QString fallback = QStringLiteral("Failed to generate enrollment token.");
     RequestOptions options;
     options.method = QByteArrayLiteral("POST");
-    QCoro::Task<ApiResponse> request = call(
+    QCoro::Task<ApiResponse> request = callService(
         api, vmPath(vmId, QLatin1StringView("/enrollment-tokens")), std::move(options), fallback);
     const ApiResponse response = co_await std::move(request);
     const EnrollmentToken token = readEnrollmentToken(jsonObject(response, fallback));
@@ -172,7 +161,7 @@ QCoro::Task<QList<DeviceCertificate>> listCertificates(ApiClient *api, QString v
 {
     const QString fallback = QStringLiteral("Failed to load certificates.");
     QCoro::Task<ApiResponse> request =
-        call(api, vmPath(vmId, QLatin1StringView("/certificates")), {}, fallback);
+        callService(api, vmPath(vmId, QLatin1StringView("/certificates")), {}, fallback);
     const ApiResponse response = co_await std::move(request);
     co_return readCertificates(jsonValue(response, fallback));
 }
@@ -182,8 +171,8 @@ QCoro::Task<IssuedCertificate> issueCertificate(ApiClient *api, QString vmId)
     const QString fallback = QStringLiteral("Failed to issue certificate.");
     RequestOptions options;
     options.method = QByteArrayLiteral("POST");
-    QCoro::Task<ApiResponse> request =
-        call(api, vmPath(vmId, QLatin1StringView("/certificates")), std::move(options), fallback);
+    QCoro::Task<ApiResponse> request = callService(
+        api, vmPath(vmId, QLatin1StringView("/certificates")), std::move(options), fallback);
     const ApiResponse response = co_await std::move(request);
     co_return readIssuedCertificate(jsonObject(response, fallback));
 }
@@ -192,7 +181,7 @@ QCoro::Task<> revokeCertificate(ApiClient *api, QString certificateId)
 {
     RequestOptions options;
     options.method = QByteArrayLiteral("POST");
-    QCoro::Task<ApiResponse> request = call(
+    QCoro::Task<ApiResponse> request = callService(
         api, QStringLiteral("/api/vms/certificates/") + certificateId + QStringLiteral("/revoke"),
         std::move(options), QStringLiteral("Failed to revoke certificate."));
     co_await std::move(request);
@@ -204,7 +193,7 @@ QCoro::Task<QList<AuditEvent>> recentActivity(ApiClient *api, QString vmId)
     const QString path = QStringLiteral("/api/audit-events") +
                          buildQuery({{QStringLiteral("virtualMachineId"), vmId},
                                      {QStringLiteral("pageSize"), QVariant(10)}});
-    QCoro::Task<ApiResponse> request = call(api, path, {}, fallback);
+    QCoro::Task<ApiResponse> request = callService(api, path, {}, fallback);
     const ApiResponse response = co_await std::move(request);
     co_return readAuditEvents(jsonObject(response, fallback));
 }

@@ -1,5 +1,6 @@
 #include "media/media_browser_api.h"
 
+#include "core/api_call.h"
 #include "core/api_client.h"
 #include "core/api_query.h"
 #include "core/api_response.h"
@@ -21,16 +22,9 @@ const QString bulkFailure = QStringLiteral("The deletion did not complete.");
 const QString selectionChangedDefault =
     QStringLiteral("The selection changed. Review it and confirm again.");
 
-// One path segment of an identifier the service handed over: percent-encoded, so an id can
-// never step into another path.
-QString segment(const QString &id)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
-}
-
 QString vmPath(const QString &vmId, QLatin1StringView rest)
 {
-    return QStringLiteral("/api/vms/") + segment(vmId) + rest;
+    return QStringLiteral("/api/vms/") + pathSegment(vmId) + rest;
 }
 
 QString kindPath(MediaKind kind, QLatin1StringView rest)
@@ -40,42 +34,10 @@ QString kindPath(MediaKind kind, QLatin1StringView rest)
            rest;
 }
 
-QString text(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : QString();
-}
-
-// An identifier the service may send as text or as a number.
-QString idText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return jsonNumberText(value.toDouble());
-    return {};
-}
-
 qint64 count(const QJsonObject &object, QLatin1StringView key)
 {
     const double value = object.value(key).toDouble();
     return value > 0 ? qint64(value) : 0;
-}
-
-// Sends one call and throws the service's text, else the fallback, unless it succeeded; an
-// ApiError when `withStatus`.
-QCoro::Task<ApiResponse> call(ApiClient *api, QString path, RequestOptions options,
-                              QString fallback, bool withStatus = false)
-{
-    if (!api)
-        throw UserError(fallback);
-    QCoro::Task<ApiResponse> request = api->apiFetch(std::move(path), std::move(options));
-    const ApiResponse response = co_await std::move(request);
-    if (withStatus)
-        requireSuccessOrApiError(response, fallback);
-    else
-        requireSuccess(response, fallback);
-    co_return response;
 }
 
 RequestOptions deleteRequest()
@@ -119,13 +81,13 @@ RecordingsPage readRecordingsPage(const QJsonObject &object)
     for (const QJsonValue &value : items) {
         const QJsonObject item = value.toObject();
         Recording r;
-        r.id = idText(item.value(QLatin1String("id")));
+        r.id = jsonId(item.value(QLatin1String("id")));
         if (r.id.isEmpty())
             continue;
         r.startedUtc = parseUtc(item.value(QLatin1String("startedUtc")));
         r.durationSeconds = qMax(0.0, item.value(QLatin1String("durationSeconds")).toDouble());
         r.sizeBytes = count(item, QLatin1String("sizeBytes"));
-        r.onDemand = text(item, QLatin1String("kind")) == QLatin1String("OnDemand");
+        r.onDemand = jsonString(item, QLatin1String("kind")) == QLatin1String("OnDemand");
         page.items.append(std::move(r));
     }
     page.totalCount = count(object, QLatin1String("totalCount"));
@@ -140,16 +102,16 @@ ScreenshotsPage readScreenshotsPage(const QJsonObject &object)
     for (const QJsonValue &value : items) {
         const QJsonObject item = value.toObject();
         Screenshot s;
-        s.id = idText(item.value(QLatin1String("id")));
+        s.id = jsonId(item.value(QLatin1String("id")));
         if (s.id.isEmpty())
             continue;
-        s.screenshotRef = text(item, QLatin1String("screenshotRef"));
+        s.screenshotRef = jsonString(item, QLatin1String("screenshotRef"));
         s.capturedUtc = parseUtc(item.value(QLatin1String("capturedUtc")));
-        s.category = text(item, QLatin1String("category"));
-        s.taskLabel = text(item, QLatin1String("taskLabel"));
-        s.applicationName = text(item, QLatin1String("applicationName"));
-        s.windowTitle = text(item, QLatin1String("windowTitle"));
-        s.url = text(item, QLatin1String("url"));
+        s.category = jsonString(item, QLatin1String("category"));
+        s.taskLabel = jsonString(item, QLatin1String("taskLabel"));
+        s.applicationName = jsonString(item, QLatin1String("applicationName"));
+        s.windowTitle = jsonString(item, QLatin1String("windowTitle"));
+        s.url = jsonString(item, QLatin1String("url"));
         page.items.append(std::move(s));
     }
     page.totalCount = count(object, QLatin1String("totalCount"));
@@ -165,7 +127,7 @@ QList<DayCount> readDayCounts(const QJsonValue &answer)
     days.reserve(items.size());
     for (const QJsonValue &value : items) {
         const QJsonObject item = value.toObject();
-        const QDate date = QDate::fromString(text(item, QLatin1String("date")), Qt::ISODate);
+        const QDate date = QDate::fromString(jsonString(item, QLatin1String("date")), Qt::ISODate);
         if (date.isValid())
             days.append({date, count(item, QLatin1String("count"))});
     }
@@ -178,20 +140,20 @@ DeletionPreview readPreview(const QJsonObject &object)
     preview.count = count(object, QLatin1String("count"));
     preview.bytes = count(object, QLatin1String("bytes"));
     preview.bytesEstimated = object.value(QLatin1String("bytesEstimated")).toBool();
-    preview.asOfUtc = text(object, QLatin1String("asOfUtc"));
+    preview.asOfUtc = jsonString(object, QLatin1String("asOfUtc"));
     return preview;
 }
 
 BulkResult readBulkResult(const QJsonObject &object)
 {
     BulkResult result;
-    const QString outcome = text(object, QLatin1String("outcome"));
+    const QString outcome = jsonString(object, QLatin1String("outcome"));
     if (outcome == QLatin1String("Deleted")) {
         result.outcome = BulkResult::Outcome::Deleted;
         result.count = count(object, QLatin1String("count"));
         result.bytes = count(object, QLatin1String("bytes"));
     } else if (outcome == QLatin1String("Queued")) {
-        result.jobId = idText(object.value(QLatin1String("jobId")));
+        result.jobId = jsonId(object.value(QLatin1String("jobId")));
         // A queued job without an id cannot be followed: read as nothing left to delete would
         // hide it, so it is an error.
         if (result.jobId.isEmpty())
@@ -206,7 +168,7 @@ BulkResult readSelectionChanged(const QJsonObject &object)
     BulkResult result;
     result.outcome = BulkResult::Outcome::SelectionChanged;
     result.count = count(object, QLatin1String("count"));
-    result.message = text(object, QLatin1String("message"));
+    result.message = jsonString(object, QLatin1String("message"));
     if (result.message.trimmed().isEmpty())
         result.message = selectionChangedDefault;
     return result;
@@ -236,7 +198,7 @@ QCoro::Task<RecordingsPage> listRecordings(ApiClient *api, QString vmId, int pag
     const QString path =
         vmPath(vmId, QLatin1StringView("/recordings/page")) +
         buildQuery({{QStringLiteral("page"), page}, {QStringLiteral("pageSize"), pageSize}});
-    QCoro::Task<ApiResponse> request = call(api, path, {}, fallback);
+    QCoro::Task<ApiResponse> request = callService(api, path, {}, fallback);
     const ApiResponse response = co_await std::move(request);
     co_return readRecordingsPage(jsonObject(response, fallback));
 }
@@ -245,8 +207,9 @@ QCoro::Task<QByteArray> fetchRecording(ApiClient *api, QString recordingId)
 {
     RequestOptions options;
     options.answerLimit = maxRecordingBytes;
-    QCoro::Task<ApiResponse> request = call(
-        api, QStringLiteral("/api/recordings/") + segment(recordingId) + QStringLiteral("/content"),
+    QCoro::Task<ApiResponse> request = callService(
+        api,
+        QStringLiteral("/api/recordings/") + pathSegment(recordingId) + QStringLiteral("/content"),
         std::move(options), QStringLiteral("Failed to load the recording."));
     const ApiResponse response = co_await std::move(request);
     if (response.body.isEmpty())
@@ -257,8 +220,8 @@ QCoro::Task<QByteArray> fetchRecording(ApiClient *api, QString recordingId)
 QCoro::Task<> deleteRecording(ApiClient *api, QString recordingId)
 {
     QCoro::Task<ApiResponse> request =
-        call(api, QStringLiteral("/api/recordings/") + segment(recordingId), deleteRequest(),
-             QStringLiteral("Failed to delete the recording."));
+        callService(api, QStringLiteral("/api/recordings/") + pathSegment(recordingId),
+                    deleteRequest(), QStringLiteral("Failed to delete the recording."));
     co_await std::move(request);
 }
 
@@ -273,7 +236,7 @@ QCoro::Task<ScreenshotsPage> listScreenshots(ApiClient *api, QString vmId, int p
                     {QStringLiteral("pageSize"), pageSize},
                     {QStringLiteral("fromUtc"), ranged ? utcText(fromUtc) : QString()},
                     {QStringLiteral("toUtc"), ranged ? utcText(toUtc) : QString()}});
-    QCoro::Task<ApiResponse> request = call(api, path, {}, fallback, true);
+    QCoro::Task<ApiResponse> request = callService(api, path, {}, fallback, true);
     const ApiResponse response = co_await std::move(request);
     co_return readScreenshotsPage(jsonObject(response, fallback));
 }
@@ -283,21 +246,21 @@ QCoro::Task<QList<DayCount>> screenshotDays(ApiClient *api, QString vmId, int ut
     const QString fallback = QStringLiteral("Failed to load screenshot days.");
     const QString path = vmPath(vmId, QLatin1StringView("/screenshots/days")) +
                          buildQuery({{QStringLiteral("utcOffsetMinutes"), utcOffsetMinutes}});
-    QCoro::Task<ApiResponse> request = call(api, path, {}, fallback, true);
+    QCoro::Task<ApiResponse> request = callService(api, path, {}, fallback, true);
     const ApiResponse response = co_await std::move(request);
     co_return readDayCounts(jsonValue(response, fallback));
 }
 
 QString screenshotPicturePath(const QString &screenshotRef)
 {
-    return QStringLiteral("api/activity/screenshots/") + segment(screenshotRef);
+    return QStringLiteral("api/activity/screenshots/") + pathSegment(screenshotRef);
 }
 
 QCoro::Task<> deleteScreenshot(ApiClient *api, QString vmId, QString screenshotId)
 {
-    QCoro::Task<ApiResponse> request =
-        call(api, vmPath(vmId, QLatin1StringView("/screenshots/")) + segment(screenshotId),
-             deleteRequest(), QStringLiteral("Failed to delete the screenshot."), true);
+    QCoro::Task<ApiResponse> request = callService(
+        api, vmPath(vmId, QLatin1StringView("/screenshots/")) + pathSegment(screenshotId),
+        deleteRequest(), QStringLiteral("Failed to delete the screenshot."), true);
     co_await std::move(request);
 }
 
@@ -305,8 +268,8 @@ QCoro::Task<DeletionPreview> previewDeletion(ApiClient *api, MediaKind kind,
                                              DeletionSelection selection)
 {
     QCoro::Task<ApiResponse> request =
-        call(api, kindPath(kind, QLatin1StringView("/delete-preview")),
-             RequestOptions::json("POST", selection.toJson()), countFailure, true);
+        callService(api, kindPath(kind, QLatin1StringView("/delete-preview")),
+                    RequestOptions::json("POST", selection.toJson()), countFailure, true);
     const ApiResponse response = co_await std::move(request);
     co_return readPreview(jsonObject(response, countFailure));
 }
@@ -339,7 +302,7 @@ QCoro::Task<RetentionOverview> retentionOverview(ApiClient *api)
 {
     const QString fallback = QStringLiteral("Failed to load retention settings.");
     QCoro::Task<ApiResponse> request =
-        call(api, QStringLiteral("/api/data-retention"), {}, fallback);
+        callService(api, QStringLiteral("/api/data-retention"), {}, fallback);
     const ApiResponse response = co_await std::move(request);
     co_return readRetentionOverview(jsonObject(response, fallback));
 }
