@@ -2,6 +2,7 @@
 
 #include "activity/activity_format.h"
 #include "activity/activity_log.h"
+#include "core/api_call.h"
 #include "core/api_client.h"
 #include "core/api_response.h"
 #include "core/errors.h"
@@ -12,13 +13,13 @@ namespace {
 
 QString reportPath(const QString &vmId, const QDate &day)
 {
-    return QStringLiteral("/api/vms/") + vmId + QStringLiteral("/reports/") +
+    return QStringLiteral("/api/vms/") + pathSegment(vmId) + QStringLiteral("/reports/") +
            day.toString(Qt::ISODate);
 }
 
 QString generatePath(const QString &vmId)
 {
-    return QStringLiteral("/api/vms/") + vmId + QStringLiteral("/reports/generate");
+    return QStringLiteral("/api/vms/") + pathSegment(vmId) + QStringLiteral("/reports/generate");
 }
 
 QVariantList topRows(const QList<reports::TopItem> &items)
@@ -234,15 +235,12 @@ QCoro::Task<> ReportController::generateNow()
 
     std::optional<reports::Report> report;
     QString failure;
-    ApiClient *client = api();
     try {
-        if (!client)
-            throw UserError(generateFailure);
-        QCoro::Task<ApiResponse> request = client->apiFetch(
-            generatePath(m_vmId),
-            RequestOptions::json("POST", QJsonObject{{QStringLiteral("date"), dayText()}}));
+        QCoro::Task<ApiResponse> request = callService(
+            api(), generatePath(m_vmId),
+            RequestOptions::json("POST", QJsonObject{{QStringLiteral("date"), dayText()}}),
+            generateFailure);
         const ApiResponse response = co_await std::move(request);
-        requireSuccess(response, generateFailure);
         report = reports::readReport(jsonObject(response, generateFailure));
     } catch (const UserError &error) {
         failure = error.message().isEmpty() ? generateFailure : error.message();
