@@ -238,7 +238,10 @@ void TestArchivePanel::panelStates()
             f.faults().slowDownloadMs = 40;
             f.picker.answer = f.archive;
             controller.chooseFolder();
-            QTRY_VERIFY(controller.running() && f.sync->passFiles() >= 3);
+            // A slow machine may take a while to start the pass; the window while it runs is
+            // 40 slow downloads long.
+            QTRY_VERIFY2_WITH_TIMEOUT(controller.running() && f.sync->passFiles() >= 3,
+                                      qPrintable(controller.errorText()), 30000);
             QVERIFY(visible("savingLabel"));
             QVERIFY(visible("progress"));
             QVERIFY(text("progressText").contains(QLatin1String("saved in this pass so far")));
@@ -254,8 +257,8 @@ void TestArchivePanel::panelStates()
         f.faults().truncateDownloads = 1;
         QVERIFY(visible("saveNowButton"));
         controller.saveNow();
-        QTRY_VERIFY(!controller.errorText().isEmpty());
-        QTRY_VERIFY(!controller.running());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.errorText().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.running(), 30000);
         QCOMPARE(text("errorText"),
                  QStringLiteral("A recording downloaded incompletely (667 of 1000 bytes); it will "
                                 "be retried."));
