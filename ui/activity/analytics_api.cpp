@@ -22,25 +22,11 @@ const QString rulesFailure = QStringLiteral("Failed to load categorisation rules
 const QString addFailure = QStringLiteral("Failed to create the rule.");
 const QString deleteFailure = QStringLiteral("Failed to delete the rule.");
 const QString vmsFailure = QStringLiteral("Failed to load VMs.");
-constexpr int vmsPageSize = 100;
 
 double seconds(const QJsonObject &object, QLatin1StringView key)
 {
     const double value = object.value(key).toDouble();
     return std::isfinite(value) && value > 0 ? value : 0;
-}
-
-QCoro::Task<PageAnswer> vmsPage(QPointer<ApiClient> api, int page, int size)
-{
-    if (!api)
-        throw UserError(vmsFailure);
-    const QString path =
-        QStringLiteral("/api/vms") +
-        buildQuery({{QStringLiteral("page"), page}, {QStringLiteral("pageSize"), size}});
-    QCoro::Task<ApiResponse> request = api->apiFetch(path);
-    const ApiResponse response = co_await std::move(request);
-    requireSuccess(response, vmsFailure);
-    co_return PageAnswer::fromJson(jsonObject(response, vmsFailure));
 }
 
 } // namespace
@@ -162,25 +148,8 @@ QCoro::Task<> deleteRule(ApiClient *api, QString ruleId)
 
 QCoro::Task<QList<Workstation>> workstations(ApiClient *api)
 {
-    if (!api)
-        throw UserError(vmsFailure);
-    PageFetcher fetch = [client = QPointer<ApiClient>(api)](int page, int size) {
-        return vmsPage(client, page, size);
-    };
-    QCoro::Task<QJsonArray> reading = readAllPages(std::move(fetch), vmsPageSize);
-    const QJsonArray records = co_await std::move(reading);
-    QList<Workstation> list;
-    list.reserve(records.size());
-    for (const QJsonValue &value : records) {
-        const QJsonObject record = value.toObject();
-        Workstation w{jsonId(record.value(QLatin1String("id"))),
-                      jsonString(record, QLatin1String("name")),
-                      jsonString(record, QLatin1String("employeeName")),
-                      jsonString(record, QLatin1String("vmCode"))};
-        if (!w.id.isEmpty())
-            list.append(std::move(w));
-    }
-    co_return list;
+    QCoro::Task<QList<Workstation>> reading = workstation_list::all(api, vmsFailure);
+    co_return co_await std::move(reading);
 }
 
 QString screenshotPath(const QString &screenshotRef)

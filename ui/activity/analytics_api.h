@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/workstation_list.h"
+
 // The service's calls of the analytics page, the categorisation rules editor and the activity
 // list. Each throws a UserError whose text is ready to show: the service's text where it gave
 // one, else the call's own sentence. Identifiers go into paths percent-encoded, as one segment.
@@ -64,13 +66,7 @@ struct Rule
 };
 
 // A workstation of the activity list's choice.
-struct Workstation
-{
-    QString id;
-    QString name;
-    QString employeeName;
-    QString vmCode;
-};
+using Workstation = workstation_list::Machine;
 
 // What a new rule sends: the pattern trimmed.
 struct NewRule

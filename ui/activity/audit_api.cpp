@@ -6,6 +6,7 @@
 #include "core/api_response.h"
 #include "core/errors.h"
 #include "core/service_times.h"
+#include "core/workstation_list.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -23,25 +24,11 @@ const QString workstationsFailure = QStringLiteral("Failed to load virtual machi
 
 namespace {
 
-// The workstation list is read 200 to a page, as the fleet reads it.
-constexpr int workstationPageSize = 200;
-
 std::optional<QString> textOrNone(const QJsonValue &value)
 {
     if (!value.isString())
         return std::nullopt;
     return value.toString();
-}
-
-QCoro::Task<PageAnswer> workstationPage(ApiClient *api, int page, int size)
-{
-    QCoro::Task<ApiResponse> request =
-        callService(api,
-                    QStringLiteral("/api/vms") + buildQuery({{QStringLiteral("page"), page},
-                                                             {QStringLiteral("pageSize"), size}}),
-                    {}, workstationsFailure);
-    const ApiResponse response = co_await std::move(request);
-    co_return PageAnswer::fromJson(jsonObject(response, workstationsFailure));
 }
 
 QString saveFailure(const QString &path, const QString &reason)
@@ -123,16 +110,12 @@ QCoro::Task<QHash<QString, QString>> administratorNames(ApiClient *api)
 
 QCoro::Task<QHash<QString, QString>> workstationNames(ApiClient *api)
 {
-    PageFetcher fetch = [api](int page, int size) { return workstationPage(api, page, size); };
-    QCoro::Task<QJsonArray> reading = readAllPages(std::move(fetch), workstationPageSize);
-    const QJsonArray records = co_await std::move(reading);
+    QCoro::Task<QList<workstation_list::Machine>> reading =
+        workstation_list::all(api, workstationsFailure);
+    const QList<workstation_list::Machine> machines = co_await std::move(reading);
     QHash<QString, QString> names;
-    for (const QJsonValue &value : records) {
-        const QJsonObject record = value.toObject();
-        const QString id = record.value(QLatin1String("id")).toString();
-        if (!id.isEmpty())
-            names.insert(id, record.value(QLatin1String("name")).toString());
-    }
+    for (const workstation_list::Machine &m : machines)
+        names.insert(m.id, m.name);
     co_return names;
 }
 
