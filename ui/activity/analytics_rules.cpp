@@ -53,17 +53,6 @@ bool isWebLink(const QString &url)
     return !webLink(url).isEmpty();
 }
 
-QString categoryTone(const QString &category)
-{
-    if (category == QLatin1String("Productive"))
-        return QStringLiteral("success");
-    if (category == QLatin1String("Neutral"))
-        return QStringLiteral("primary");
-    if (category == QLatin1String("Unproductive"))
-        return QStringLiteral("danger");
-    return QStringLiteral("neutral");
-}
-
 QString fieldLabel(const QString &field)
 {
     if (field == QLatin1String("Application"))

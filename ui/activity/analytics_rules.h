@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/activity_category.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -29,9 +31,7 @@ bool isWebLink(const QString &url);
 // The address to open for a link, or an empty one when it is not a web link.
 QUrl webLink(const QString &url);
 
-// The Theme tone of a category: Productive "success", Neutral "primary", Unproductive
-// "danger", anything else "neutral".
-QString categoryTone(const QString &category);
+using ::categoryTone;
 
 // A rule field's label ("Application", "Window title", "URL"; the raw value when unknown) and
 // the placeholder of the pattern input for it.

@@ -82,17 +82,6 @@ QString localTime(const QDateTime &capturedUtc, const QLocale &locale, const QTi
     return locale.toString(capturedUtc.toTimeZone(zone).time(), QLocale::ShortFormat);
 }
 
-QString categoryTone(const QString &category)
-{
-    if (category == QLatin1String("Productive"))
-        return QStringLiteral("success");
-    if (category == QLatin1String("Neutral"))
-        return QStringLiteral("primary");
-    if (category == QLatin1String("Unproductive"))
-        return QStringLiteral("danger");
-    return QStringLiteral("neutral");
-}
-
 QString positionText(int page, int index, qint64 total)
 {
     const qint64 position = qint64(std::max(1, page) - 1) * pageSize + index + 1;

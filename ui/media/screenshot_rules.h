@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/activity_category.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -67,9 +69,7 @@ QString localDateTime(const QDateTime &capturedUtc, const QLocale &locale = QLoc
 QString localTime(const QDateTime &capturedUtc, const QLocale &locale = QLocale(),
                   const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-// The Theme tone of a category's badge: Productive "success" (green), Neutral "primary"
-// (blue), Unproductive "danger" (red), anything else "neutral" (grey).
-QString categoryTone(const QString &category);
+using ::categoryTone;
 
 // The viewer's place in the whole result.
 // "· {position} of {total}" with position = (page − 1) × 100 + index + 1.
