@@ -117,10 +117,10 @@ public:
     // A workstation's own retention period in hours (empty, or no answer: the policy's).
     std::function<std::optional<qint64>(const QString &vmId)> vmRetentionHours;
     // The retention sweep runs every sweepIntervalMinutes of the service's clock (SimClock);
-    // every tickMs of real time the area's timer looks whether it is due and removes the
-    // stored files whose attempt is due.
+    // every few seconds of real time (20 s; tests shorten it) the area's timer looks whether
+    // it is due, and removes the stored files whose attempt is due.
     int sweepIntervalMinutes = 15;
-    int retentionTickMs = 20000;
+    void setRetentionTickMs(int ms);
     retention::StorageRetry storageRetry;
 
     // Runs the sweep now (and counts the next interval from now).
@@ -132,6 +132,7 @@ private:
     void retentionTick();
 
     SimContext *m_ctx = nullptr;
+    int m_retentionTickMs = 20000;
     std::unique_ptr<QTimer> m_retentionTimer;
     QDateTime m_nextSweepUtc;
 };

@@ -234,7 +234,14 @@ void MediaArea::start(SimContext &ctx)
     m_nextSweepUtc = ctx.clock.now().addSecs(qint64(sweepIntervalMinutes) * 60);
     m_retentionTimer = std::make_unique<QTimer>();
     QObject::connect(m_retentionTimer.get(), &QTimer::timeout, [this] { retentionTick(); });
-    m_retentionTimer->start(retentionTickMs);
+    m_retentionTimer->start(m_retentionTickMs);
+}
+
+void MediaArea::setRetentionTickMs(int ms)
+{
+    m_retentionTickMs = ms;
+    if (m_retentionTimer)
+        m_retentionTimer->start(ms);
 }
 
 void MediaArea::retentionTick()
