@@ -410,6 +410,11 @@ void TestSimRetention::aPolicyGovernsItsOwnOrganisation()
     const QJsonObject followed = overview(blake).value(QStringLiteral("recordings")).toObject();
     QCOMPARE(followed.value(QStringLiteral("isDefault")).toBool(), true);
     QCOMPARE(followed.value(QStringLiteral("hours")).toInt(), 720);
+    // A sweep under the default is Northwind's cleanup too.
+    QCOMPARE(number(sweep(), "recordingsRemoved"), 0);
+    QCOMPARE(
+        number(overview(blake).value(QStringLiteral("lastRecordingsRun")).toObject(), "removed"),
+        0);
 
     QSet<QString> northwind;
     for (const char *code : {"VM-0041", "VM-0042", "VM-0043", "VM-0044"})

@@ -65,6 +65,17 @@ QString scopeOfWorkstation(Database &db, const QString &vmId)
     return organization.isNull() ? QStringLiteral("") : organization;
 }
 
+void recordRun(Database &db, const QString &scope, const QString &kind, const QDateTime &now,
+               qint64 removed, qint64 bytes)
+{
+    db.exec(QStringLiteral("INSERT INTO media_retention_runs (organization_id, kind, run_utc, "
+                           "removed, bytes) VALUES (?, ?, ?, ?, ?) "
+                           "ON CONFLICT(organization_id, kind) DO UPDATE SET "
+                           "run_utc = excluded.run_utc, removed = excluded.removed, "
+                           "bytes = excluded.bytes"),
+            {scope, kind, isoUtc(now), removed, bytes});
+}
+
 void recordEvent(SimContext &ctx, const QString &type, const QString &vmId, const QString &result,
                  const QString &metadata)
 {
@@ -208,7 +219,8 @@ SweepResult sweep(SimContext &ctx, const VmHours &vmHours)
                 continue;
             const Eligible found = eligible(db, vmHours, scope, kind, *policy, now);
 
-            // Per workstation, for the audit trail.
+            // Per workstation, for the audit trail and the queue.
+            QHash<QString, QString> organizations;
             QList<QString> order;
             QHash<QString, QPair<qint64, qint64>> perVm;
             {
@@ -223,12 +235,15 @@ SweepResult sweep(SimContext &ctx, const VmHours &vmHours)
                             seqs);
                 }
                 for (const EligibleItem &item : found.items) {
+                    if (!organizations.contains(item.virtualMachineId))
+                        organizations.insert(item.virtualMachineId,
+                                             scopeOfWorkstation(db, item.virtualMachineId));
                     db.exec(QStringLiteral("INSERT INTO media_storage_deletions (item_id, kind, "
                                            "virtual_machine_id, organization_id, bytes, "
                                            "attempts, next_attempt_utc, queued_utc) "
                                            "VALUES (?, ?, ?, ?, ?, 0, ?, ?)"),
                             {item.itemId, kind, item.virtualMachineId,
-                             scopeOfWorkstation(db, item.virtualMachineId), item.bytes, isoUtc(now),
+                             organizations.value(item.virtualMachineId), item.bytes, isoUtc(now),
                              isoUtc(now)});
                     if (!perVm.contains(item.virtualMachineId))
                         order.append(item.virtualMachineId);
@@ -236,12 +251,26 @@ SweepResult sweep(SimContext &ctx, const VmHours &vmHours)
                     sums.first += 1;
                     sums.second += item.bytes;
                 }
-                db.exec(QStringLiteral("INSERT INTO media_retention_runs (organization_id, kind, "
-                                       "run_utc, removed, bytes) VALUES (?, ?, ?, ?, ?) "
-                                       "ON CONFLICT(organization_id, kind) DO UPDATE SET "
-                                       "run_utc = excluded.run_utc, removed = excluded.removed, "
-                                       "bytes = excluded.bytes"),
-                        {scope, kind, isoUtc(now), qint64(found.items.size()), found.bytes});
+                recordRun(db, scope, kind, now, found.items.size(), found.bytes);
+                // The organisations that follow the service's default see this run as theirs,
+                // with their share.
+                if (scope.isEmpty()) {
+                    QHash<QString, QPair<qint64, qint64>> shares;
+                    for (const EligibleItem &item : found.items) {
+                        auto &share = shares[organizations.value(item.virtualMachineId)];
+                        share.first += 1;
+                        share.second += item.bytes;
+                    }
+                    for (const QSqlRecord &row :
+                         db.all(QStringLiteral("SELECT id FROM organizations o WHERE NOT EXISTS "
+                                               "(SELECT 1 FROM media_retention r WHERE "
+                                               "r.organization_id = o.id AND r.kind = ?)"),
+                                {kind})) {
+                        const QString organization = columnText(row, "id");
+                        const auto share = shares.value(organization);
+                        recordRun(db, organization, kind, now, share.first, share.second);
+                    }
+                }
                 tx.commit();
             }
 
