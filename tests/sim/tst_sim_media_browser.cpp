@@ -804,7 +804,9 @@ void TestSimMediaBrowser::retentionOverviewSumsTheOrganisation()
     QCOMPARE(avery.status, 200);
     const SimReply blake = m_client->get(QStringLiteral("/api/data-retention"),
                                          signIn(blakeEmail, QStringLiteral("AdminDemo-1")));
-    for (const auto &[answer, sums] : {std::pair{avery, all}, std::pair{blake, theirs}}) {
+    // Avery (tied to no organisation) sets the service's default, which Northwind follows.
+    for (const auto &[answer, sums, followsDefault] :
+         {std::tuple{avery, all, false}, std::tuple{blake, theirs, true}}) {
         const QJsonObject r = answer.json.value(QStringLiteral("recordingStorage")).toObject();
         const QJsonObject s = answer.json.value(QStringLiteral("screenshotStorage")).toObject();
         QCOMPARE(qint64(r.value(QStringLiteral("count")).toDouble()), sums[0][0]);
@@ -814,13 +816,14 @@ void TestSimMediaBrowser::retentionOverviewSumsTheOrganisation()
         const QJsonObject recordings = answer.json.value(QStringLiteral("recordings")).toObject();
         QCOMPARE(recordings.value(QStringLiteral("enabled")).toBool(), true);
         QCOMPARE(recordings.value(QStringLiteral("hours")).toInt(), 720);
-        QCOMPARE(recordings.value(QStringLiteral("isDefault")).toBool(), false);
+        QCOMPARE(recordings.value(QStringLiteral("isDefault")).toBool(), followsDefault);
         QCOMPARE(answer.json.value(QStringLiteral("screenshots"))
                      .toObject()
                      .value(QStringLiteral("hours"))
                      .toInt(),
-                 36);
-        QVERIFY(answer.json.value(QStringLiteral("lastRecordingsRun")).isNull());
+                 8760);
+        // No sweep has run yet.
+        QVERIFY(!answer.json.contains(QStringLiteral("lastRecordingsRun")));
     }
     QVERIFY(theirs[0][0] > 0 && theirs[0][0] < all[0][0]);
 }

@@ -1,5 +1,7 @@
 #include "sim_client.h"
 
+#include "areas/administrators/administrators.h"
+#include "core/db/seed.h"
 #include "core/sim_server.h"
 
 #include <QBuffer>
@@ -91,6 +93,9 @@ private slots:
     void auditIsScopedToTheOrganisation();
     void newEndpointsNeedAToken_data();
     void newEndpointsNeedAToken();
+    void dataPermissionsRoundTrip();
+    void dataPermissionRefusals_data();
+    void dataPermissionRefusals();
 
 private:
     void start(SeedKind seed);
@@ -485,6 +490,13 @@ void TestSimShell::newEndpointsNeedAToken_data()
     QTest::newRow("module status") << QByteArray("GET") << QStringLiteral("/api/veltradns/status");
     QTest::newRow("posture") << QByteArray("GET") << QStringLiteral("/api/security/posture");
     QTest::newRow("audit events") << QByteArray("GET") << QStringLiteral("/api/audit-events");
+    QTest::newRow("another's capabilities")
+        << QByteArray("PUT") << QStringLiteral("/api/administrators/x/capabilities");
+    QTest::newRow("retention policy")
+        << QByteArray("PUT") << QStringLiteral("/api/data-retention/recordings");
+    QTest::newRow("releases") << QByteArray("GET") << QStringLiteral("/api/software-releases");
+    QTest::newRow("publish a release")
+        << QByteArray("POST") << QStringLiteral("/api/software-releases");
     QTest::newRow("module hook") << QByteArray("POST")
                                  << QStringLiteral("/api/test-hooks/shell/veltradns-status");
 }
@@ -508,6 +520,151 @@ void TestSimShell::newEndpointsNeedAToken()
     HeaderList wrongKind = bearer(employee.json.value(QStringLiteral("accessToken")).toString());
     wrongKind.append(json.first());
     QCOMPARE(m_client->send(method, path, body, wrongKind).status, 401);
+}
+
+// A Super Administrator replaces another administrator's data permissions; the set is stored
+// in the permissions' order, read back the same by both, and the change is in the trail.
+void TestSimShell::dataPermissionsRoundTrip()
+{
+    const QString token = tokenOf(avery);
+    const QString blakeId = seedId(QStringLiteral("administrator:blake"));
+    const QString path = QStringLiteral("/api/administrators/%1/capabilities").arg(blakeId);
+    const QStringList wanted = {QStringLiteral("ManageDataRetention"),
+                                QStringLiteral("DeleteRecordings"),
+                                QStringLiteral("VeltraDnsView")};
+
+    const SimReply changed = put(
+        path,
+        {{QStringLiteral("capabilities"),
+          QJsonArray{QStringLiteral("VeltraDnsView"), QStringLiteral("DeleteRecordings"),
+                     QStringLiteral("ManageDataRetention"), QStringLiteral("DeleteRecordings")}}},
+        token);
+    QCOMPARE(changed.status, 200);
+    QCOMPARE(texts(changed.json.value(QStringLiteral("capabilities")).toArray()), wanted);
+    QCOMPARE(texts(m_client->get(path, bearer(token))
+                       .json.value(QStringLiteral("capabilities"))
+                       .toArray()),
+             wanted);
+    // Blake's own reads, by either path, see the change at once.
+    const QString blakeToken = tokenOf(blake);
+    for (const QString &own : {QStringLiteral("/api/administrators/me/capabilities"), path}) {
+        const SimReply mine = m_client->get(own, bearer(blakeToken));
+        QCOMPARE(mine.status, 200);
+        QCOMPARE(texts(mine.json.value(QStringLiteral("capabilities")).toArray()), wanted);
+    }
+
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("eventType"),
+                       QStringLiteral("AdministratorCapabilitiesChanged"));
+    query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("1"));
+    const QJsonObject event =
+        auditPage(token, query).json.value(QStringLiteral("items")).toArray().first().toObject();
+    QCOMPARE(event.value(QStringLiteral("actorId")).toString(),
+             seedId(QStringLiteral("administrator:avery")));
+    QCOMPARE(event.value(QStringLiteral("metadata")).toString(),
+             QStringLiteral("Data permissions of Blake Rivera (blake.rivera@northwind.example): "
+                            "added ManageDataRetention, DeleteRecordings; removed "
+                            "DeleteScreenshots, VeltraDnsViewLogs"));
+
+    // A Super Administrator holds every permission by the role.
+    const SimReply super = m_client->get(QStringLiteral("/api/administrators/%1/capabilities")
+                                             .arg(seedId(QStringLiteral("administrator:avery"))),
+                                         bearer(token));
+    QCOMPARE(texts(super.json.value(QStringLiteral("capabilities")).toArray()), allCapabilities);
+}
+
+void TestSimShell::dataPermissionRefusals_data()
+{
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("target"); // seed key of the administrator, or an unknown id
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QString contosoSuper = QStringLiteral("quinn.hart@contoso.example");
+    const QByteArray none = R"({"capabilities":[]})";
+    QTest::newRow("another's, by an administrator")
+        << blake << "casey" << QByteArray("GET") << QByteArray() << 403
+        << QStringLiteral("Only Super Administrators can read another administrator's data "
+                          "permissions.");
+    QTest::newRow("own, changed by an administrator")
+        << blake << "blake" << QByteArray("PUT") << none << 403
+        << QStringLiteral("Only Super Administrators can change data permissions.");
+    QTest::newRow("unknown administrator") << avery << "nobody" << QByteArray("GET") << QByteArray()
+                                           << 404 << QStringLiteral("Administrator not found.");
+    QTest::newRow("another organisation's, read")
+        << contosoSuper << "blake" << QByteArray("GET") << QByteArray() << 404
+        << QStringLiteral("Administrator not found.");
+    QTest::newRow("another organisation's, changed")
+        << contosoSuper << "blake" << QByteArray("PUT") << none << 404
+        << QStringLiteral("Administrator not found.");
+    QTest::newRow("unknown key")
+        << avery << "blake" << QByteArray("PUT")
+        << QByteArray(R"({"capabilities":["DeleteRecordings","DeleteEverything"]})") << 400
+        << QStringLiteral("Unknown data permission: DeleteEverything.");
+    QTest::newRow("not a list") << avery << "blake" << QByteArray("PUT")
+                                << QByteArray(R"({"capabilities":"DeleteRecordings"})") << 400
+                                << QStringLiteral("capabilities must be a list of data "
+                                                  "permission keys.");
+    QTest::newRow("a Super Administrator")
+        << avery << "avery" << QByteArray("PUT") << none << 400
+        << QStringLiteral("Super Administrators hold every data permission.");
+}
+
+void TestSimShell::dataPermissionRefusals()
+{
+    QFETCH(QString, caller);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    // A Super Administrator of Contoso, who sees only Contoso's administrators.
+    Administrator quinn;
+    quinn.id = QStringLiteral("administrator-quinn");
+    quinn.email = QStringLiteral("quinn.hart@contoso.example");
+    quinn.displayName = QStringLiteral("Quinn Hart");
+    quinn.role = QStringLiteral("SuperAdministrator");
+    quinn.organizationId = seedId(QStringLiteral("organization:contoso"));
+    AdministratorStore administrators(m_server->database());
+    // Blake's password, so that no hashing is needed here.
+    quinn.passwordHash =
+        administrators.byId(seedId(QStringLiteral("administrator:blake")))->passwordHash;
+    quinn.createdUtc = QDateTime::currentDateTimeUtc();
+    administrators.insert(quinn);
+
+    const QString token = caller == quinn.email
+                              ? m_client
+                                    ->post(QStringLiteral("/api/auth/login"),
+                                           {{QStringLiteral("email"), quinn.email},
+                                            {QStringLiteral("password"), passwords.value(blake)}})
+                                    .json.value(QStringLiteral("accessToken"))
+                                    .toString()
+                              : tokenOf(caller);
+    QVERIFY(!token.isEmpty());
+    const QString id = target == QLatin1String("nobody")
+                           ? QStringLiteral("no-such-administrator")
+                           : seedId(QStringLiteral("administrator:") + target);
+    const QString path = QStringLiteral("/api/administrators/%1/capabilities").arg(id);
+    HeaderList headers = bearer(token);
+    headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    const QString blakeId = seedId(QStringLiteral("administrator:blake"));
+    const QByteArray blakeBefore =
+        m_client
+            ->get(QStringLiteral("/api/administrators/%1/capabilities").arg(blakeId),
+                  bearer(tokenOf(avery)))
+            .body;
+
+    const SimReply reply = m_client->send(method, path, body, headers);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.message(), message);
+    QCOMPARE(m_client
+                 ->get(QStringLiteral("/api/administrators/%1/capabilities").arg(blakeId),
+                       bearer(tokenOf(avery)))
+                 .body,
+             blakeBefore);
 }
 
 QTEST_MAIN(TestSimShell)

@@ -21,6 +21,7 @@
 
 #include <QJsonArray>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 namespace sim {
@@ -409,6 +410,7 @@ QHttpServerResponse setFaults(MediaArea &area, ApiRequest &r)
     f.refuseReceipts = b.value(QStringLiteral("refuseReceipts")).toInt();
     f.slowDownloadMs = b.value(QStringLiteral("slowDownloadMs")).toInt();
     f.failJobAfterItems = b.value(QStringLiteral("failJobAfterItems")).toInt(-1);
+    f.failStorageDeletions = b.value(QStringLiteral("failStorageDeletions")).toInt();
     area.faults = f;
     return http::noContent();
 }
@@ -430,10 +432,12 @@ void MediaArea::installRoutes(Router &router, SimContext &ctx)
     router.add(Method::Post, QStringLiteral("/api/vms/{vmId}/media/clear"), Access::Administrator,
                [&ctx, &area](ApiRequest &r) { return clear(ctx, area, r); });
     installMediaBrowserApi(router, ctx, area);
+    installRetentionApi(router, ctx, area);
 }
 
 void MediaArea::stop()
 {
+    m_retentionTimer.reset();
     media::clips::finishPending();
 }
 
@@ -446,6 +450,7 @@ void MediaArea::installTestHooks(Router &router, SimContext &ctx)
                [&ctx](ApiRequest &r) { return addBulk(ctx, r); });
     router.add(Method::Post, testHookPath(QStringLiteral("faults")), Access::Public,
                [this](ApiRequest &r) { return setFaults(*this, r); });
+    installRetentionTestHooks(router, ctx, *this);
 }
 
 } // namespace sim

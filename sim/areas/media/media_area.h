@@ -1,5 +1,6 @@
 #pragma once
 
+#include "areas/media/media_retention.h"
 #include "core/area.h"
 
 #include <QDateTime>
@@ -7,7 +8,9 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -26,6 +29,8 @@ struct MediaFaults
     // The next background deletion job fails once it has deleted at least this many items
     // (-1: none fails).
     int failJobAfterItems = -1;
+    // The next N attempts to remove a swept item's stored file fail (and are retried).
+    int failStorageDeletions = 0;
 };
 
 // A bulk deletion too large to do at once, run by the area's timer in batches.
@@ -90,23 +95,51 @@ struct MediaJournal
 // Recordings and screenshots of the workstations: what waits for an administrator's computer
 // (the pending list, the bytes, receipts, status and clearing one workstation's saved files),
 // the recordings and screenshots browsers with their two-phase deletions and background jobs,
-// and the retention overview.
+// the retention policies with their sweep and the queue of stored files to remove.
 class MediaArea : public Area
 {
 public:
+    MediaArea();
+    ~MediaArea() override;
+
     QString name() const override { return QStringLiteral("media"); }
     QList<Migration> migrations() const override;
     void seed(SeedContext &seed) override;
     void installRoutes(Router &router, SimContext &ctx) override;
     void installTestHooks(Router &router, SimContext &ctx) override;
+    void start(SimContext &ctx) override;
     void stop() override;
 
     MediaFaults faults;
     MediaJournal journal;
     DeletionJobs jobs;
+
+    // A workstation's own retention period in hours (empty, or no answer: the policy's).
+    std::function<std::optional<qint64>(const QString &vmId)> vmRetentionHours;
+    // The retention sweep runs every sweepIntervalMinutes of the service's clock (SimClock);
+    // every few seconds of real time (20 s; tests shorten it) the area's timer looks whether
+    // it is due, and removes the stored files whose attempt is due.
+    int sweepIntervalMinutes = 15;
+    void setRetentionTickMs(int ms);
+    retention::StorageRetry storageRetry;
+
+    // Runs the sweep now (and counts the next interval from now).
+    retention::SweepResult runRetentionSweep();
+    // Removes the queued stored files whose attempt is due now.
+    retention::StorageResult runStorageDeletions();
+
+private:
+    void retentionTick();
+
+    SimContext *m_ctx = nullptr;
+    int m_retentionTickMs = 20000;
+    std::unique_ptr<QTimer> m_retentionTimer;
+    QDateTime m_nextSweepUtc;
 };
 
 void installMediaBrowserApi(Router &router, SimContext &ctx, MediaArea &area);
+void installRetentionApi(Router &router, SimContext &ctx, MediaArea &area);
+void installRetentionTestHooks(Router &router, SimContext &ctx, MediaArea &area);
 
 struct MediaItem;
 namespace media {

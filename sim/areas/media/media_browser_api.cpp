@@ -1,7 +1,7 @@
 // The recordings and screenshots browsers: paged listings newest first, the screenshots' day
 // counts, the bytes of a clip or picture, single and two-phase bulk deletions (preview with an
-// "as of" instant, then the deletion with the expected count), the background jobs of large
-// deletions, and the retention overview. Deleting needs the capability of the kind.
+// "as of" instant, then the deletion with the expected count) and the background jobs of large
+// deletions. Deleting needs the capability of the kind.
 
 #include "areas/media/media_area.h"
 
@@ -391,48 +391,6 @@ QHttpServerResponse readJob(MediaArea &area, ApiRequest &r)
     return http::json(job->toJson());
 }
 
-QJsonObject policyJson(Database &db, const QString &organizationId, const QString &kind)
-{
-    const auto row =
-        db.one(QStringLiteral("SELECT enabled, hours, updated_utc FROM "
-                              "media_retention WHERE organization_id = ? AND kind = ?"),
-               {organizationId, kind});
-    if (!row) // the service's default: keep everything, 30 days offered
-        return {{QStringLiteral("enabled"), false},
-                {QStringLiteral("hours"), 720},
-                {QStringLiteral("isDefault"), true},
-                {QStringLiteral("updatedUtc"), QJsonValue::Null}};
-    return {{QStringLiteral("enabled"), row->value(QStringLiteral("enabled")).toInt() != 0},
-            {QStringLiteral("hours"), row->value(QStringLiteral("hours")).toInt()},
-            {QStringLiteral("isDefault"), false},
-            {QStringLiteral("updatedUtc"), jsonTime(columnTime(*row, "updated_utc"))}};
-}
-
-QHttpServerResponse retentionOverview(SimContext &ctx, MediaArea &area, ApiRequest &r)
-{
-    const QString organization = organizationOf(r);
-    MediaItemStore store(ctx.db);
-    const MediaStorage recordings = store.storage(recordingKind, organization);
-    const MediaStorage screenshots = store.storage(screenshotKind, organization);
-    const auto pending = area.jobs.pending(organization);
-    return http::json(QJsonObject{
-        {QStringLiteral("recordings"), policyJson(ctx.db, organization, recordingKind)},
-        {QStringLiteral("screenshots"), policyJson(ctx.db, organization, screenshotKind)},
-        {QStringLiteral("recordingStorage"),
-         QJsonObject{{QStringLiteral("count"), double(recordings.count)},
-                     {QStringLiteral("bytes"), double(recordings.bytes)}}},
-        {QStringLiteral("screenshotStorage"),
-         QJsonObject{{QStringLiteral("count"), double(screenshots.count)},
-                     {QStringLiteral("bytes"), double(screenshots.bytes)}}},
-        {QStringLiteral("lastRecordingsRun"), QJsonValue::Null},
-        {QStringLiteral("lastScreenshotsRun"), QJsonValue::Null},
-        {QStringLiteral("sweepIntervalMinutes"), 60},
-        {QStringLiteral("pendingStorageDeletions"), double(pending.first)},
-        {QStringLiteral("pendingStorageBytes"), double(pending.second)},
-        {QStringLiteral("failingStorageDeletions"), 0},
-    });
-}
-
 } // namespace
 
 QJsonObject DeletionJob::toJson() const
@@ -566,8 +524,6 @@ void installMediaBrowserApi(Router &router, SimContext &ctx, MediaArea &area)
                [&ctx, &area](ApiRequest &r) { return bulkDelete(ctx, area, r, screenshotKind); });
     router.add(Method::Get, QStringLiteral("/api/data-retention/jobs/{jobId}"),
                Access::Administrator, [&area](ApiRequest &r) { return readJob(area, r); });
-    router.add(Method::Get, QStringLiteral("/api/data-retention"), Access::Administrator,
-               [&ctx, &area](ApiRequest &r) { return retentionOverview(ctx, area, r); });
 }
 
 } // namespace sim

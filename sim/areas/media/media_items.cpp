@@ -386,11 +386,12 @@ qint64 MediaItemStore::remove(const QList<qint64> &seqs)
 
 MediaStorage MediaItemStore::storage(const QString &kind, const QString &organizationId)
 {
-    const auto row = m_db.one(
-        QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(m.size_bytes), 0) AS bytes "
-                       "FROM media_items m JOIN virtual_machines v ON v.id = m.virtual_machine_id "
-                       "WHERE m.kind = ? AND (? = '' OR v.organization_id = ?)"),
-        {kind, organizationId, organizationId});
+    const auto row =
+        m_db.one(QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(m.size_bytes), 0) AS bytes "
+                                "FROM media_items m LEFT JOIN virtual_machines v "
+                                "ON v.id = m.virtual_machine_id "
+                                "WHERE m.kind = ? AND (? = '' OR v.organization_id = ?)"),
+                 {kind, organizationId, organizationId});
     if (!row)
         return {};
     return {row->value(QStringLiteral("n")).toLongLong(),

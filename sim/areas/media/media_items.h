@@ -143,7 +143,7 @@ public:
     MediaSelectionSize select(const MediaSelection &selection);
     // Deletes the items; answers the bytes they held.
     qint64 remove(const QList<qint64> &seqs);
-    // Items of a kind on the workstations of an organisation (empty: every workstation).
+    // Items of a kind on the workstations of an organisation (empty: every item).
     MediaStorage storage(const QString &kind, const QString &organizationId);
     // Every item, saved or not (for checks).
     QList<MediaItem> all();

@@ -72,6 +72,37 @@ QList<Migration> MediaArea::migrations() const
                          updated_utc TEXT,
                          PRIMARY KEY (organization_id, kind)))"),
          }});
+    // TEMPORARY, for this branch only: stands in for step 11 of the policies area, which lands
+    // beside this one. Remove it when that area is merged (its step 11 takes this place).
+    steps.append({11, QStringLiteral("reserved for the policies area"), {}});
+    steps.append(
+        {12,
+         QStringLiteral("retention sweep: stored files queued for removal, last runs"),
+         {
+             // A swept item's stored file, removed by the area's timer with retries; the record
+             // itself is already gone. organization_id '' for a workstation of none.
+             QStringLiteral(R"(CREATE TABLE media_storage_deletions (
+                         seq INTEGER PRIMARY KEY AUTOINCREMENT,
+                         item_id TEXT NOT NULL,
+                         kind TEXT NOT NULL,
+                         virtual_machine_id TEXT NOT NULL,
+                         organization_id TEXT NOT NULL,
+                         bytes INTEGER NOT NULL,
+                         attempts INTEGER NOT NULL DEFAULT 0,
+                         next_attempt_utc TEXT NOT NULL,
+                         last_error TEXT,
+                         queued_utc TEXT NOT NULL))"),
+             QStringLiteral("CREATE INDEX media_storage_deletions_due ON "
+                            "media_storage_deletions (next_attempt_utc, seq)"),
+             // The last sweep of each policy scope (as media_retention) and kind.
+             QStringLiteral(R"(CREATE TABLE media_retention_runs (
+                         organization_id TEXT NOT NULL,
+                         kind TEXT NOT NULL,
+                         run_utc TEXT NOT NULL,
+                         removed INTEGER NOT NULL,
+                         bytes INTEGER NOT NULL,
+                         PRIMARY KEY (organization_id, kind)))"),
+         }});
     return steps;
 }
 

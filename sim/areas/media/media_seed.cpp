@@ -260,15 +260,18 @@ void seedDemoMedia(Database &db, const QDateTime &now)
                            "('media.lastSavedDevice', 'NW-ADMIN-07')"),
             {isoUtc(savedAt)});
 
-    // Retention: recordings kept 30 days, screenshots 36 hours (off at Contoso).
+    // Retention: the service's default (set by the administrators tied to no organisation)
+    // keeps recordings 30 days and screenshots a year, so the first sweeps remove nothing of
+    // the history above (eleven days, and the screenshots around the last daylight-saving
+    // changes); Northwind follows it. Contoso has its own: recordings 30 days, screenshots
+    // kept. Shortening recordings to 7 days in the demo asks to confirm the saved clips older
+    // than that, and the next sweep removes exactly those.
     const QString updated = isoUtc(now.addDays(-12));
     const QList<std::tuple<QString, QString, bool, int>> policies = {
         {QString(), QStringLiteral("Recording"), true, 720},
-        {QString(), QStringLiteral("Screenshot"), true, 36},
-        {seedId(QStringLiteral("organization:northwind")), QStringLiteral("Recording"), true, 720},
-        {seedId(QStringLiteral("organization:northwind")), QStringLiteral("Screenshot"), true, 36},
+        {QString(), QStringLiteral("Screenshot"), true, 8760},
         {seedId(QStringLiteral("organization:contoso")), QStringLiteral("Recording"), true, 720},
-        {seedId(QStringLiteral("organization:contoso")), QStringLiteral("Screenshot"), false, 36},
+        {seedId(QStringLiteral("organization:contoso")), QStringLiteral("Screenshot"), false, 720},
     };
     for (const auto &[organization, kind, enabled, hours] : policies)
         db.exec(QStringLiteral("INSERT INTO media_retention (organization_id, kind, enabled, "
