@@ -8,6 +8,7 @@
 #include "areas/hub/hub_area.h"
 #include "areas/machines/machines_area.h"
 #include "areas/media/media_area.h"
+#include "areas/policies/policies_area.h"
 #include "areas/releases/releases_area.h"
 #include "areas/shell/shell_area.h"
 #include "areas/viewing/viewing_area.h"
@@ -27,6 +28,7 @@ std::vector<std::unique_ptr<Area>> makeAreas()
     areas.push_back(std::make_unique<MediaArea>());
     areas.push_back(std::make_unique<AuditArea>());
     areas.push_back(std::make_unique<ViewingArea>());
+    areas.push_back(std::make_unique<PoliciesArea>());
     areas.push_back(std::make_unique<ActivityArea>());
     areas.push_back(std::make_unique<HubArea>());
     areas.push_back(std::make_unique<ReleasesArea>());

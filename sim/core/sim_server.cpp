@@ -2,6 +2,8 @@
 
 #include "areas/areas.h"
 #include "areas/fleet/fleet_area.h"
+#include "areas/media/media_area.h"
+#include "areas/policies/settings_store.h"
 #include "areas/viewing/viewing_area.h"
 #include "core/auth/crypto.h"
 #include "core/auth/jwt.h"
@@ -62,6 +64,19 @@ SimServer::SimServer(SimConfig config, QObject *parent)
         [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
             m_router->handle(request, std::move(responder));
         });
+    // A workstation's own Media.RetentionHours setting replaces its organisation's retention
+    // period in the media sweep.
+    area<MediaArea>().vmRetentionHours = [db = m_db.get()](const QString &vmId) {
+        std::optional<qint64> hours;
+        if (const std::optional<QString> value =
+                SettingsStore(*db).vmValue(vmId, QStringLiteral("Media.RetentionHours"))) {
+            bool ok = false;
+            const qint64 n = value->toLongLong(&ok);
+            if (ok && n > 0)
+                hours = n;
+        }
+        return hours;
+    };
     for (const auto &area : m_areas)
         area->start(*m_context);
 }

@@ -410,15 +410,31 @@ void TestSimRetention::aPolicyGovernsItsOwnOrganisation()
     const QJsonObject followed = overview(blake).value(QStringLiteral("recordings")).toObject();
     QCOMPARE(followed.value(QStringLiteral("isDefault")).toBool(), true);
     QCOMPARE(followed.value(QStringLiteral("hours")).toInt(), 720);
-    // A sweep under the default is Northwind's cleanup too.
-    QCOMPARE(number(sweep(), "recordingsRemoved"), 0);
-    QCOMPARE(
-        number(overview(blake).value(QStringLiteral("lastRecordingsRun")).toObject(), "removed"),
-        0);
-
     QSet<QString> northwind;
     for (const char *code : {"VM-0041", "VM-0042", "VM-0043", "VM-0044"})
         northwind.insert(seedId(QStringLiteral("vm:") + QLatin1String(code)));
+    // A sweep under the default is Northwind's cleanup too. Nothing is old enough for the
+    // default, but VM-0044 keeps its media 72 hours (its own Media.RetentionHours setting):
+    // exactly its saved recordings older than that go.
+    const QString ownPeriodVm = seedId(QStringLiteral("vm:VM-0044"));
+    const QDateTime ownCutoff = m_server->clock().now().addSecs(-72 * 3600);
+    QSet<QString> ownPeriodOld; // recordings and screenshots
+    qsizetype ownPeriodRecordings = 0;
+    for (const MediaItem &m : MediaItemStore(m_server->database()).all()) {
+        if (m.savedUtc.isValid() && m.capturedUtc < ownCutoff &&
+            m.virtualMachineId == ownPeriodVm) {
+            ownPeriodOld.insert(m.itemId);
+            ownPeriodRecordings += m.kind == QLatin1String("Recording") ? 1 : 0;
+        }
+    }
+    QVERIFY(ownPeriodRecordings > 0);
+    const QSet<QString> beforeDefault = storedIds();
+    QCOMPARE(number(sweep(), "recordingsRemoved"), ownPeriodRecordings);
+    QCOMPARE(beforeDefault - storedIds(), ownPeriodOld);
+    QCOMPARE(
+        number(overview(blake).value(QStringLiteral("lastRecordingsRun")).toObject(), "removed"),
+        ownPeriodRecordings);
+
     const QDateTime cutoff = m_server->clock().now().addSecs(-168 * 3600);
     QSet<QString> expected;
     qint64 expectedBytes = 0;

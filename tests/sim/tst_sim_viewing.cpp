@@ -403,8 +403,10 @@ void TestSimViewing::permissionsFollowPolicyAndConsent()
 
     const QString id = vmId("VM-0041");
     Database &db = m_server->database();
-    ViewingSessionStore(db).setPolicy(id, {policy.contains("audio"), policy.contains("control"),
-                                           policy.contains("chat"), policy.contains("microphone")});
+    ViewingSessionStore(db).setPolicy(id,
+                                      {policy.contains("audio"), policy.contains("control"),
+                                       policy.contains("chat"), policy.contains("microphone")},
+                                      m_server->clock().now());
     const auto granted = [&](const char *what) {
         return consents.contains(what) ? QVariant(isoUtc(m_server->clock().now())) : QVariant();
     };

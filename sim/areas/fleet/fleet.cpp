@@ -278,10 +278,20 @@ void FleetStore::addViolation(const QString &id, const QString &vmId, const QStr
 QJsonArray FleetStore::maintenance(const FleetScope &scope)
 {
     QVariantList values;
-    QString sql = QStringLiteral("SELECT m.virtual_machine_id, m.reason, m.since_utc, "
-                                 "v.employee_name, v.name AS vm_name FROM vm_maintenance m "
-                                 "JOIN virtual_machines v ON v.id = m.virtual_machine_id");
+    // Every workstation whose monitoring policy in effect (its own, else its organisation's
+    // global one, else the service-wide one) has maintenance mode on; the maintenance record, when
+    // there is one, says why and since when.
+    QString sql = QStringLiteral(
+        "SELECT v.id AS virtual_machine_id, m.reason, "
+        "COALESCE(m.since_utc, p.updated_utc, g.updated_utc, s.updated_utc) AS since_utc, "
+        "v.employee_name, v.name AS vm_name FROM virtual_machines v "
+        "LEFT JOIN vm_monitoring_policies p ON p.virtual_machine_id = v.id "
+        "LEFT JOIN monitoring_policies g ON g.organization_id = v.organization_id "
+        "LEFT JOIN monitoring_policies s ON s.organization_id = '' "
+        "LEFT JOIN vm_maintenance m ON m.virtual_machine_id = v.id");
     sql += scopeFilter(scope, values, QStringLiteral("v.organization_id"));
+    sql += QStringLiteral(
+        "AND COALESCE(p.maintenance_mode, g.maintenance_mode, s.maintenance_mode, 0) <> 0 ");
     sql += QStringLiteral("ORDER BY v.vm_code");
     QJsonArray list;
     for (const QSqlRecord &row : m_db.all(sql, values)) {

@@ -3,6 +3,7 @@
 #include "areas/audit/audit_events.h"
 #include "areas/fleet/fleet.h"
 #include "areas/fleet/virtual_machines.h"
+#include "areas/policies/settings_catalogue.h"
 #include "areas/shell/service_settings.h"
 #include "areas/viewing/viewing_agents.h"
 #include "core/db/database.h"
@@ -476,14 +477,14 @@ int FleetSimulation::calmBreaks(const QList<FleetMachine> &machines, const QDate
 int FleetSimulation::heartbeat(const QDateTime &now)
 {
     FleetStore fleet(m_ctx.db);
+    // Read at every step, so a changed setting shows in the fleet at the next one. A stored
+    // value the catalogue would refuse (a data file older than its checks) reads as the default.
     ServiceSettingsStore store(m_ctx.db);
-    const auto seconds = [&store](const QString &key, int fallback) {
-        bool ok = false;
-        const int value = store.value(key).toInt(&ok);
-        return ok && value > 0 ? value : fallback;
+    const auto seconds = [&store](const QString &key) {
+        return settings_catalogue::integerOr(*settings_catalogue::find(key), store.value(key));
     };
-    const int degradedAfter = seconds(settings::heartbeatDegradedSeconds, defaultDegradedSeconds);
-    const int offlineAfter = seconds(settings::heartbeatOfflineSeconds, defaultOfflineSeconds);
+    const int degradedAfter = seconds(settings::heartbeatDegradedSeconds);
+    const int offlineAfter = seconds(settings::heartbeatOfflineSeconds);
 
     // Online agents that have not gone silent report in.
     QString silentIds;

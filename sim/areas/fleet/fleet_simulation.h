@@ -46,9 +46,6 @@ class FleetSimulation : public QObject
 
 public:
     static constexpr int defaultIntervalMs = 4000;
-    // Used while the settings hold no valid value.
-    static constexpr int defaultDegradedSeconds = 30;
-    static constexpr int defaultOfflineSeconds = 90;
     // Calm pace: breaks an online workstation starts per hour, on average.
     static constexpr double calmBreaksPerHour = 2.0;
     // Calm pace: an incident starts on average once in this many seconds across the fleet.

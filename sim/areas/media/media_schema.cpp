@@ -72,9 +72,6 @@ QList<Migration> MediaArea::migrations() const
                          updated_utc TEXT,
                          PRIMARY KEY (organization_id, kind)))"),
          }});
-    // TEMPORARY, for this branch only: stands in for step 11 of the policies area, which lands
-    // beside this one. Remove it when that area is merged (its step 11 takes this place).
-    steps.append({11, QStringLiteral("reserved for the policies area"), {}});
     steps.append(
         {12,
          QStringLiteral("retention sweep: stored files queued for removal, last runs"),

@@ -9,9 +9,9 @@ namespace sim {
 
 namespace {
 
-// What live views of each demo workstation may do. The first two (Jordan's and Morgan's, both
-// online) allow everything; Sam granted audio only; the rest vary, their users' consents as
-// their agents report them.
+// What the users of the demo workstations consented to in live views: Jordan and Morgan to
+// everything, Sam to audio only, Taylor to remote control; the rest vary, as their agents
+// report them. What the owner's policy allows is seeded with the monitoring policies.
 void seedDemoLiveAccess(Database &db, const QDateTime &now)
 {
     ViewingSessionStore store(db);
@@ -20,31 +20,24 @@ void seedDemoLiveAccess(Database &db, const QDateTime &now)
     const QDateTime never;
     for (int n = 0; n < all.size(); ++n) {
         const QString vmId = all.at(n).id;
-        LivePolicy policy;
         LiveConsents consents;
         switch (n) {
         case 0:
         case 1:
-            policy = {true, true, true, true};
             consents = {granted, granted, granted};
             break;
         case 2:
-            policy = {true, true, true, false};
             consents = {granted, never, never};
             break;
         case 3:
-            policy = {true, true, true, true};
             break;
         case 4:
-            policy = {false, true, true, false};
             consents = {never, granted, never};
             break;
         default:
-            policy = {n % 2 == 1, n % 3 == 0, n % 4 != 2, n % 6 == 5};
             consents = {n % 3 != 2 ? granted : never, n % 2 == 1 ? granted : never,
                         n % 5 == 0 ? granted : never};
         }
-        store.setPolicy(vmId, policy);
         const auto time = [](const QDateTime &t) {
             return t.isValid() ? QVariant(isoUtc(t)) : QVariant();
         };

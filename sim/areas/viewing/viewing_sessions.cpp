@@ -1,5 +1,6 @@
 #include "areas/viewing/viewing_sessions.h"
 
+#include "areas/policies/monitoring_policies.h"
 #include "core/db/database.h"
 #include "core/json_values.h"
 
@@ -90,25 +91,21 @@ SessionPermissions permissionsFor(const LivePolicy &policy, const LiveConsents &
 
 LivePolicy ViewingSessionStore::policy(const QString &vmId)
 {
-    const auto row = m_db.one(QStringLiteral("SELECT audio, remote_control, two_way_chat, "
-                                             "microphone FROM vm_live_policies WHERE "
-                                             "virtual_machine_id = ?"),
-                              {vmId});
-    if (!row)
-        return {};
-    return {columnFlag(*row, "audio"), columnFlag(*row, "remote_control"),
-            columnFlag(*row, "two_way_chat"), columnFlag(*row, "microphone")};
+    const MonitoringPolicy p = MonitoringPolicyStore(m_db).effective(vmId);
+    return {p.on(policy_keys::audio), p.on(policy_keys::remoteControl),
+            p.on(policy_keys::twoWayChat), p.on(policy_keys::microphone)};
 }
 
-void ViewingSessionStore::setPolicy(const QString &vmId, const LivePolicy &p)
+void ViewingSessionStore::setPolicy(const QString &vmId, const LivePolicy &live,
+                                    const QDateTime &at)
 {
-    m_db.exec(QStringLiteral("INSERT INTO vm_live_policies (virtual_machine_id, audio, "
-                             "remote_control, two_way_chat, microphone) VALUES (?, ?, ?, ?, ?) "
-                             "ON CONFLICT (virtual_machine_id) DO UPDATE SET audio = "
-                             "excluded.audio, remote_control = excluded.remote_control, "
-                             "two_way_chat = excluded.two_way_chat, microphone = "
-                             "excluded.microphone"),
-              {vmId, int(p.audio), int(p.remoteControl), int(p.twoWayChat), int(p.microphone)});
+    MonitoringPolicyStore store(m_db);
+    QJsonObject toggles = store.effective(vmId).toggles;
+    toggles.insert(policy_keys::audio, live.audio);
+    toggles.insert(policy_keys::remoteControl, live.remoteControl);
+    toggles.insert(policy_keys::twoWayChat, live.twoWayChat);
+    toggles.insert(policy_keys::microphone, live.microphone);
+    store.storeOwn(vmId, toggles, at, QString());
 }
 
 LiveConsents ViewingSessionStore::consents(const QString &vmId)

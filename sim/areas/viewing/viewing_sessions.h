@@ -26,8 +26,8 @@ struct QualityProfile
     static const QStringList &modes();
 };
 
-// What the owner's policy allows on one workstation during a live view. A workstation without
-// a record allows none of it.
+// What the owner's monitoring policy in effect on one workstation (its own, else its
+// organisation's global one) allows during a live view.
 struct LivePolicy
 {
     bool audio = false;
@@ -84,7 +84,9 @@ public:
     {}
 
     LivePolicy policy(const QString &vmId);
-    void setPolicy(const QString &vmId, const LivePolicy &policy);
+    // Stores the four switches as the workstation's own monitoring policy (the other switches
+    // as they are in effect now), with the next version.
+    void setPolicy(const QString &vmId, const LivePolicy &policy, const QDateTime &at);
     LiveConsents consents(const QString &vmId);
     // Consents the agent reports for a machine whose user has no employee account.
     void setMachineConsents(const QString &vmId, const LiveConsents &consents);
