@@ -261,6 +261,7 @@ void TestPolicyViews::switchesShowTheEditorsState()
              QStringLiteral("Maintenance mode is ON. It releases any tamper lock on this machine "
                             "and suppresses new ones, so Anti-Tamper / Violation lockout will NOT "
                             "protect it while maintenance mode stays on. Save anyway?"));
+    QTRY_COMPARE(view.drawnOpacity("dialogText"), 1.0);
     view.snapshot(QStringLiteral("policies-maintenance-question"));
     view.click(view.findShown("dialogCancel"));
     QTRY_VERIFY(!view.findShown("dialogConfirm"));
@@ -348,9 +349,16 @@ void TestPolicyViews::privacyPanel()
             details.append(cell->property("text").toString());
     QCOMPARE(details, QStringList({"Listen & talk", "What is captured", "Recording to disk",
                                    "Employee can withdraw", "Enforced at"}));
+    // Drawn whole: the body shows every line (the window has room for it).
+    QQuickItem *dialogBody = view.findShown("privacyDialogBody");
+    QQuickItem *complianceNote = view.findShown("privacyDialogCompliance");
+    QTRY_VERIFY(dialogBody->height() > 300);
+    QVERIFY(complianceNote->mapToItem(dialogBody, QPointF(0, complianceNote->height())).y() <=
+            dialogBody->height());
     const qreal dialogWidth = view.findShown("privacyDialogStrip")->width();
     QVERIFY2(dialogWidth > 400 && dialogWidth <= 480, qPrintable(QString::number(dialogWidth)));
     QVERIFY(audio->property("selected").toBool());
+    QTRY_COMPARE(view.drawnOpacity("privacyDialogTitle"), 1.0);
     view.snapshot(QStringLiteral("privacy-dialog"));
     QTest::keyClick(view.window(), Qt::Key_Escape);
     QTRY_VERIFY(!view.shown("privacyDialogTitle"));

@@ -97,10 +97,15 @@ Item {
             visible: policy.loaded && policy.canEdit
             spacing: 6
 
-            PolicySaveBar {
-                Layout.alignment: Qt.AlignRight
-                editor: policy
-                compact: true
+            RowLayout {
+                Layout.fillWidth: true
+                Item {
+                    Layout.fillWidth: true
+                }
+                PolicySaveBar {
+                    editor: policy
+                    compact: true
+                }
             }
             Label {
                 objectName: "policySaveError"

@@ -146,7 +146,7 @@ Item {
                     Layout.fillWidth: true
                     implicitHeight: 8
                     radius: 4
-                    color: Theme.sunken
+                    color: Theme.border
                     Accessible.role: Accessible.ProgressBar
                     Accessible.name: policy.enabledText
 

@@ -27,8 +27,7 @@ DialogFrame {
                                                    : (_enabled ? "success" : "neutral"))
 
     width: Math.min(480, (parent ? parent.width : 480) - 32)
-    implicitHeight: Math.min(implicitContentHeight + topPadding + bottomPadding,
-                             (parent ? parent.height : 800) - 48)
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     padding: 0
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
@@ -56,9 +55,11 @@ DialogFrame {
 
         Flickable {
             id: body
+            objectName: "privacyDialogBody"
             Layout.fillWidth: true
+            // The whole text, or what the window has room for (it then scrolls).
             Layout.preferredHeight: Math.min(content.implicitHeight + 44,
-                                             root.availableHeight - 6)
+                                             (root.parent ? root.parent.height : 800) - 54)
             contentWidth: width
             contentHeight: content.implicitHeight + 44
             boundsBehavior: Flickable.StopAtBounds
