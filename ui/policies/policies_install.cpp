@@ -1,12 +1,13 @@
 #include "policies/policies_install.h"
 
+#include "machines/machine_detail_controller.h"
 #include "shell/shell_registry.h"
 
 #include <QUrl>
 
 namespace {
 
-[[maybe_unused]] QUrl policiesView(const char *file)
+QUrl policiesView(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/VeltraTeam/Policies/") + QLatin1String(file));
 }
@@ -15,6 +16,12 @@ namespace {
 
 namespace policies {
 
-void install([[maybe_unused]] ShellRegistry &registry) {}
+void install(ShellRegistry &registry)
+{
+    registry.setPageSource(QStringLiteral("policies"), policiesView("PoliciesPage.qml"));
+    // The drawer's policy tab: the workstation's own monitoring policy.
+    MachineDetailController::registerTab(QStringLiteral("policy"),
+                                         policiesView("MachinePolicyTab.qml"));
+}
 
 } // namespace policies

@@ -12,6 +12,10 @@ import VeltraTeam.Design
 //         textRole: "text"; valueRole: "value"
 //         onActivated: controller.minSeverity = currentValue
 //     }
+//
+// `enabledRole` names a role of the entries (a list of objects) that says whether an entry can
+// be chosen: an entry whose role is false is drawn dimmed, takes no click and is passed over
+// by the keyboard (Up/Down, Home/End), as a separator line between groups of entries.
 FocusScope {
     id: root
 
@@ -26,6 +30,22 @@ FocusScope {
     readonly property alias currentText: box.currentText
     readonly property alias count: box.count
     readonly property alias popupVisible: popup.visible
+    // The role that says whether an entry can be chosen ("" : every entry can).
+    property string enabledRole
+
+    // Whether the entry at `index` can be chosen (see `enabledRole`).
+    function isEntryEnabled(index) {
+        if (enabledRole.length === 0)
+            return true
+        if (index < 0 || index >= box.count)
+            return false
+        const list = box.model
+        const entry = list && list.length !== undefined ? list[index] : undefined
+        if (entry === undefined || entry === null || typeof entry !== "object")
+            return true
+        const value = entry[enabledRole]
+        return value === undefined || Boolean(value)
+    }
 
     // A choice was made by the user (not when the index is set from code).
     signal activated(int index)
@@ -68,7 +88,57 @@ FocusScope {
             Accessible.name: root.accessibleName
             Accessible.description: root.errorText
 
-            onActivated: index => root.activated(index)
+            // While the keyboard passes over entries that cannot be chosen, the steps between
+            // are not choices.
+            property bool _stepping: false
+            readonly property int _position: popup.visible ? highlightedIndex : currentIndex
+
+            onActivated: index => {
+                if (!_stepping)
+                    root.activated(index)
+            }
+
+            // Moves to `target` one step at a time, ComboBox's own way (which keeps a binding
+            // on currentIndex and moves the highlight while the list is open); the whole move
+            // is one choice, told once.
+            function _moveTo(target) {
+                const from = _position
+                if (target < 0 || target === from)
+                    return
+                _stepping = true
+                let guard = count
+                while (_position !== target && guard-- > 0) {
+                    if (target > _position)
+                        incrementCurrentIndex()
+                    else
+                        decrementCurrentIndex()
+                }
+                _stepping = false
+                if (!popup.visible && currentIndex !== from)
+                    root.activated(currentIndex)
+            }
+            function _nextEnabled(from, direction) {
+                for (let i = from + direction; i >= 0 && i < count; i += direction) {
+                    if (root.isEntryEnabled(i))
+                        return i
+                }
+                return -1
+            }
+
+            Keys.onPressed: event => {
+                if (root.enabledRole.length === 0)
+                    return
+                let target = -2
+                switch (event.key) {
+                case Qt.Key_Up: target = _nextEnabled(_position, -1); break
+                case Qt.Key_Down: target = _nextEnabled(_position, 1); break
+                case Qt.Key_Home: target = _nextEnabled(-1, 1); break
+                case Qt.Key_End: target = _nextEnabled(count, -1); break
+                default: return
+                }
+                event.accepted = true
+                _moveTo(target)
+            }
 
             contentItem: Label {
                 text: box.displayText
@@ -96,12 +166,15 @@ FocusScope {
                 required property var model
                 required property int index
 
+                objectName: "selectOption"
+
                 width: ListView.view ? ListView.view.width : implicitWidth
                 implicitHeight: 34
                 leftPadding: 10
                 rightPadding: 10
                 hoverEnabled: true
-                highlighted: box.highlightedIndex === index
+                enabled: root.isEntryEnabled(index)
+                highlighted: enabled && box.highlightedIndex === index
                 text: box.textRole
                       ? (Array.isArray(box.model) ? model.modelData[box.textRole] : model[box.textRole])
                       : model.modelData
@@ -111,6 +184,7 @@ FocusScope {
                     Label {
                         Layout.fillWidth: true
                         text: option.text
+                        color: option.enabled ? Theme.text : Theme.textDisabled
                         font.weight: box.currentIndex === option.index ? Font.DemiBold : Font.Normal
                     }
                     Icon {
