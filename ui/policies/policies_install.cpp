@@ -1,12 +1,13 @@
 #include "policies/policies_install.h"
 
+#include "media/media_panel.h"
 #include "shell/shell_registry.h"
 
 #include <QUrl>
 
 namespace {
 
-[[maybe_unused]] QUrl policiesView(const char *file)
+QUrl policiesView(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/VeltraTeam/Policies/") + QLatin1String(file));
 }
@@ -15,6 +16,11 @@ namespace {
 
 namespace policies {
 
-void install([[maybe_unused]] ShellRegistry &registry) {}
+void install(ShellRegistry &registry)
+{
+    registry.setPageSource(QStringLiteral("settings"), policiesView("SettingsPage.qml"));
+    // The recordings and screenshots browsers' retention chips open "Storage & retention".
+    MediaPanel::registerRetentionDialog(policiesView("RetentionDialog.qml"));
+}
 
 } // namespace policies

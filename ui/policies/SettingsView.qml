@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import VeltraTeam.Design
+import VeltraTeam.Policies
+import VeltraTeam.Shell
+
+// The Settings page's content, fed by its owner: the signed-in role and capability set.
+// Operational settings, storage and retention, software releases, data permissions; it
+// scrolls, and Tab walks through every control.
+Item {
+    id: root
+
+    property string role
+    property CapabilitySet capabilities
+
+    objectName: "settingsView"
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        T.ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: 24
+            y: 24
+            width: scroller.width - 48
+            spacing: 20
+
+            Label {
+                objectName: "settingsTitle"
+                text: "Settings"
+                font.pixelSize: Theme.fontSizeHeading
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
+            }
+
+            OperationalSettingsCard {
+                Layout.fillWidth: true
+                role: root.role
+            }
+
+            SectionCard {
+                objectName: "storageRetentionCard"
+                Layout.fillWidth: true
+                title: "Storage & Retention"
+                subtitle: "Automatic deletion of screen recordings and screenshots, set independently. Removes the record and the stored file."
+                iconName: "auto_delete"
+
+                RetentionSectionsView {
+                    Layout.fillWidth: true
+                    capabilities: root.capabilities
+                }
+            }
+
+            SoftwareReleasesCard {
+                Layout.fillWidth: true
+                role: root.role
+            }
+
+            // Only Super Administrators list the administrators and edit their grants.
+            Loader {
+                objectName: "dataPermissionsLoader"
+                Layout.fillWidth: true
+                active: root.role === "SuperAdministrator"
+                visible: active
+                sourceComponent: DataPermissionsCard {
+                    signedInCapabilities: root.capabilities
+                }
+            }
+        }
+    }
+}
