@@ -547,7 +547,7 @@ void TestSettingsControllers::retentionTextsAndRights()
     recordings->setCustomNumber(QStringLiteral("87601"));
     QVERIFY(!recordings->canSave());
     retention.setOnlyKind(QStringLiteral("screenshots"));
-    QCOMPARE(retention.sections().size(), 1);
+    QCOMPARE(retention.kinds(), QStringList{QStringLiteral("screenshots")});
 }
 
 void TestSettingsControllers::presetsAndSwitches()

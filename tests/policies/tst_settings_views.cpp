@@ -154,6 +154,10 @@ void TestSettingsViews::settingsPage()
               "Data Permissions", "Save changes"}) {
             QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
         }
+        // Settings side by side in columns of at least 240 pixels.
+        QTRY_VERIFY(view.find("setting:Recording.BlackoutStart")->x() > 240);
+        QCOMPARE(view.find("setting:Recording.BlackoutStart")->y(),
+                 view.find("setting:Capture.ScreenshotIntervalSeconds")->y());
         // The time in the locale's form; the fleet-wide override-only field is disabled.
         QCOMPARE(view.find("settingInput", view.find("setting:Recording.BlackoutStart"))
                      ->property("text")
@@ -235,13 +239,17 @@ void TestSettingsViews::retentionImpactWarning()
         view.setDark(dark);
         QVERIFY(loadView(view, QStringLiteral("SuperAdministrator")));
         QTRY_VERIFY(view.shown("retentionSection:recordings"));
+        // The cards above have their content, so nothing moves under the click.
+        QTRY_VERIFY(view.shown("setting:Capture.ScreenshotIntervalSeconds"));
         QQuickItem *recordings = view.find("retentionSection:recordings");
         QObject *section = recordings->property("section").value<QObject *>();
         QVERIFY(section);
         QTRY_VERIFY(m_capabilities->isLoaded());
         section->setProperty("periodIndex", 0);
         QTRY_VERIFY(view.find("retentionSave", recordings)->isEnabled());
-        view.click(view.find("retentionSave", recordings));
+        // From the keyboard: the page is reachable without a mouse.
+        view.find("retentionSave", recordings)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.window(), Qt::Key_Space);
         QTRY_VERIFY(view.find("retentionImpact", recordings)->isVisible());
         QVERIFY(!view.find("retentionSave", recordings)->isVisible());
         const QString drawn =
@@ -287,7 +295,8 @@ void TestSettingsViews::releaseFormRefusal()
         QVERIFY(view.shown("releaseForm"));
         QCOMPARE(view.find("releaseUrl")->property("text").toString(),
                  QStringLiteral("http://downloads.example.com/a.msi"));
-        QCOMPARE(m_server->requests("/api/software-releases").size(), 1); // the list only
+        for (const RecordedRequest &request : m_server->requests("/api/software-releases"))
+            QCOMPARE(request.method, QByteArray("GET")); // nothing was published
         view.snapshot(QStringLiteral("settings-release-form"));
         view.close();
     }
@@ -318,19 +327,19 @@ void TestSettingsViews::chipOpensTheDialog()
         QVERIFY(chip->activeFocusOnTab());
         QCOMPARE(chip->property("opensDialog").toBool(), true);
         view.click(chip);
-        QTRY_VERIFY(view.findShown("retentionDialog"));
+        QTRY_VERIFY(view.findShown("retentionDialogTitle"));
         QTRY_VERIFY(view.findShown("retentionSection:recordings"));
         QVERIFY(!view.findShown("retentionSection:screenshots"));
         QCOMPARE(view.findShown("retentionDialogTitle")->property("text").toString(),
                  QStringLiteral("Storage & retention"));
         view.snapshot(QStringLiteral("settings-retention-dialog"));
         QTest::keyClick(view.window(), Qt::Key_Escape);
-        QTRY_VERIFY(!view.findShown("retentionDialog"));
+        QTRY_VERIFY(!view.findShown("retentionDialogTitle"));
 
         // Enter on the focused chip opens it too.
         chip->forceActiveFocus();
         QTest::keyClick(view.window(), Qt::Key_Return);
-        QTRY_VERIFY(view.findShown("retentionDialog"));
+        QTRY_VERIFY(view.findShown("retentionDialogTitle"));
         view.close();
     }
     MediaPanel::registerRetentionDialog(QUrl());

@@ -11,7 +11,7 @@ Rectangle {
 
     required property MediaPanel panel
 
-    readonly property bool opensDialog: panel.retentionDialogSource.toString().length > 0
+    readonly property bool opensDialog: panel.hasRetentionDialog
 
     function openDialog() {
         if (!opensDialog)
@@ -25,7 +25,7 @@ Rectangle {
         if (!dialog)
             return
         dialog.saved.connect(() => root.panel.reloadRetention())
-        dialog.closed.connect(() => dialog.destroy())
+        dialog.closed.connect(dialog.destroy)
         dialog.open()
     }
 

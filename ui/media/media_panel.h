@@ -85,6 +85,7 @@ class MediaPanel : public QObject
     Q_PROPERTY(QString retentionError READ retentionError NOTIFY retentionChanged)
     // The retention dialog the chip opens (see registerRetentionDialog); empty when none.
     Q_PROPERTY(QUrl retentionDialogSource READ retentionDialogSource CONSTANT)
+    Q_PROPERTY(bool hasRetentionDialog READ hasRetentionDialog CONSTANT)
     // "recordings" or "screenshots": the kind the retention dialog is opened on.
     Q_PROPERTY(QString kindKey READ kindKey CONSTANT)
 
@@ -124,6 +125,7 @@ public:
     // before a browser is made.
     static void registerRetentionDialog(const QUrl &source);
     static QUrl retentionDialogSource();
+    static bool hasRetentionDialog() { return !retentionDialogSource().isEmpty(); }
     QString vmId() const { return m_vmId; }
     void setVmId(const QString &id);
     QString employeeName() const { return m_employeeName; }

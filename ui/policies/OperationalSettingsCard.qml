@@ -79,11 +79,16 @@ SectionCard {
                 Accessible.role: Accessible.Heading
             }
 
-            GridLayout {
+            // As many columns of at least 240 pixels as the card's width holds.
+            Flow {
+                id: grid
+
+                readonly property int columns: Math.max(1, Math.floor((width + spacing)
+                                                                      / (240 + spacing)))
+                readonly property real columnWidth: Math.floor((width - (columns - 1) * spacing) / columns)
+
                 Layout.fillWidth: true
-                columns: Math.max(1, Math.floor((width + columnSpacing) / (240 + columnSpacing)))
-                columnSpacing: 20
-                rowSpacing: 16
+                spacing: 20
 
                 Repeater {
                     model: group.modelData.entries
@@ -91,9 +96,7 @@ SectionCard {
                     delegate: SettingField {
                         required property var modelData
 
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 240
-                        Layout.alignment: Qt.AlignTop
+                        width: grid.columnWidth
                         entry: modelData
                         controller: settings
                     }

@@ -18,8 +18,10 @@ DialogFrame {
     signal saved()
 
     objectName: "retentionDialog"
+    readonly property real windowHeight: parent ? parent.height : 800
+
     width: Math.min(560, (parent ? parent.width : 560) - 32)
-    height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     padding: 20
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
@@ -47,8 +49,10 @@ DialogFrame {
 
         Flickable {
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.preferredHeight: sections.implicitHeight
+            // The sections scroll when the window is too low for them.
+            Layout.preferredHeight: Math.min(sections.implicitHeight,
+                                             Math.max(160, root.windowHeight - 140))
+            contentWidth: width
             contentHeight: sections.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds

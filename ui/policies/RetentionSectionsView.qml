@@ -56,13 +56,13 @@ ColumnLayout {
     }
 
     Repeater {
-        model: retention.loaded ? retention.sections : []
+        model: retention.loaded ? retention.kinds : []
 
         delegate: RetentionSectionView {
-            required property var modelData
+            required property string modelData
 
             Layout.fillWidth: true
-            section: modelData
+            section: modelData === "recordings" ? retention.recordings : retention.screenshots
             canManage: retention.canManage
         }
     }

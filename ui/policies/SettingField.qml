@@ -25,6 +25,8 @@ ColumnLayout {
             objectName: "settingLabel"
             Layout.fillWidth: true
             text: root.entry.label
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
             color: Theme.textMuted
             font.pixelSize: Theme.fontSizeCaption
             font.weight: Font.DemiBold

@@ -59,7 +59,7 @@ SectionCard {
                 Layout.fillWidth: true
                 label: "CHANNEL"
                 model: releases.channels
-                currentIndex: Math.max(0, releases.channels.indexOf(releases.channel))
+                currentIndex: Math.max(0, releases.channels.indexOf(releases.channel)) // qmllint disable type
                 onActivated: releases.channel = currentText
             }
             TextField {

@@ -348,13 +348,11 @@ void RetentionController::setOnlyKind(const QString &kind)
     emit sectionsChanged();
 }
 
-QList<QObject *> RetentionController::sections() const
+QStringList RetentionController::kinds() const
 {
-    if (m_onlyKind == QLatin1String("recordings"))
-        return {m_recordings};
-    if (m_onlyKind == QLatin1String("screenshots"))
-        return {m_screenshots};
-    return {m_recordings, m_screenshots};
+    if (m_onlyKind == QLatin1String("recordings") || m_onlyKind == QLatin1String("screenshots"))
+        return {m_onlyKind};
+    return {QStringLiteral("recordings"), QStringLiteral("screenshots")};
 }
 
 RetentionSection *RetentionController::section(const QString &kind) const

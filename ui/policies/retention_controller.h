@@ -152,7 +152,10 @@ class RetentionController : public QObject
                    capabilitiesChanged)
     // "recordings" or "screenshots" for one kind; empty for both.
     Q_PROPERTY(QString onlyKind READ onlyKind WRITE setOnlyKind NOTIFY sectionsChanged)
-    Q_PROPERTY(QList<QObject *> sections READ sections NOTIFY sectionsChanged)
+    // "recordings" and "screenshots", or the one kind shown.
+    Q_PROPERTY(QStringList kinds READ kinds NOTIFY sectionsChanged)
+    Q_PROPERTY(RetentionSection *recordings READ recordings CONSTANT)
+    Q_PROPERTY(RetentionSection *screenshots READ screenshots CONSTANT)
     Q_PROPERTY(bool canManage READ canManage NOTIFY capabilitiesChanged)
     Q_PROPERTY(QString viewOnlyText READ viewOnlyText CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadChanged)
@@ -174,7 +177,9 @@ public:
     void setCapabilities(CapabilitySet *set);
     QString onlyKind() const { return m_onlyKind; }
     void setOnlyKind(const QString &kind);
-    QList<QObject *> sections() const;
+    QStringList kinds() const;
+    RetentionSection *recordings() const { return m_recordings; }
+    RetentionSection *screenshots() const { return m_screenshots; }
     RetentionSection *section(const QString &kind) const;
     bool canManage() const;
     QString viewOnlyText() const;
