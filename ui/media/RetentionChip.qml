@@ -24,7 +24,7 @@ Rectangle {
         const dialog = component.createObject(root, { kind: root.panel.kindKey })
         if (!dialog)
             return
-        dialog.saved.connect(() => root.panel.reloadRetention())
+        dialog.saved.connect(() => root.panel.reloadRetention()) // qmllint disable type
         dialog.closed.connect(dialog.destroy)
         dialog.open()
     }
