@@ -101,6 +101,13 @@ void TestSettingsViews::init()
         "totalCount": 1})"));
     m_server->setResponse("/api/settings", CannedResponse::json(200, settingsAnswer));
     m_server->setResponse("/api/data-retention", CannedResponse::json(200, retentionAnswer));
+    m_server->setResponse("/api/settings/vm/vm-1", CannedResponse::json(200, R"([
+      {"key": "Capture.ScreenshotIntervalSeconds", "value": "5", "group": "capture",
+       "overridable": true, "source": "Global", "globalValue": "5"},
+      {"key": "Streaming.DefaultQuality", "value": "High", "group": "streaming",
+       "overridable": true, "source": "Vm", "globalValue": "Balanced"},
+      {"key": "Session.TimeoutMinutes", "value": "30", "group": "security",
+       "overridable": false, "source": "Global", "globalValue": "30"}])"));
     m_server->setResponse("/api/software-releases", CannedResponse::json(200, releasesAnswer));
     m_server->setResponse(
         "/api/administrators/me/capabilities",
@@ -201,6 +208,26 @@ void TestSettingsViews::settingsPage()
             Q_ARG(QString, QStringLiteral("10")));
         QTRY_VERIFY(view.find("settingsSave")->isEnabled());
         view.snapshot(QStringLiteral("settings-page"));
+
+        // One workstation: its banner, the OVERRIDE tag and the clear button, the note of a
+        // setting that cannot be overridden.
+        controller->setProperty("vmId", QStringLiteral("vm-1"));
+        QTRY_VERIFY(view.shown("settingsBanner"));
+        QCOMPARE(view.find("settingsBanner")->property("text").toString(),
+                 QStringLiteral("FIN-WS-01 has 1 override. Overridden fields apply to this "
+                                "machine only; the rest follow the organization default."));
+        QTRY_VERIFY(view.shown("setting:Streaming.DefaultQuality"));
+        QQuickItem *quality = view.find("setting:Streaming.DefaultQuality");
+        QVERIFY(view.find("overrideTag", quality)->isVisible());
+        QCOMPARE(view.find("clearOverride", quality)->property("text").toString(),
+                 QStringLiteral("Clear · inherit Balanced"));
+        QCOMPARE(view.find("settingNote", view.find("setting:Session.TimeoutMinutes"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("Organization-wide only — switch to Global default to change it."));
+        QCOMPARE(view.find("settingsSave")->property("text").toString(),
+                 QStringLiteral("Save changes"));
+        view.snapshot(QStringLiteral("settings-page-machine"));
         view.close();
     }
 }
