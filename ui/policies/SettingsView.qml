@@ -16,6 +16,30 @@ Item {
 
     objectName: "settingsView"
 
+    // Scrolls the page so that the control keyboard focus moved to can be seen.
+    function ensureVisible(item) {
+        let inside = item.parent;
+        while (inside && inside !== scroller.contentItem)
+            inside = inside.parent;
+        if (!inside)
+            return;
+        const top = item.mapToItem(scroller.contentItem, 0, 0).y;
+        if (top < scroller.contentY)
+            scroller.contentY = Math.max(0, top - 24);
+        else if (top + item.height > scroller.contentY + scroller.height)
+            scroller.contentY = Math.min(scroller.contentHeight - scroller.height,
+                                         top + item.height - scroller.height + 24);
+    }
+
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem;
+            if (item)
+                root.ensureVisible(item);
+        }
+    }
+
     Flickable {
         id: scroller
         anchors.fill: parent

@@ -53,6 +53,11 @@ QString messageOr(const UserError &error, const QString &fallback)
     return error.message().trimmed().isEmpty() ? fallback : error.message();
 }
 
+QString machineLabel(const workstation_list::Machine &m)
+{
+    return m.employeeName.isEmpty() ? m.name : m.employeeName + QStringLiteral(" · ") + m.name;
+}
+
 QString settingsPath(const QString &vmId)
 {
     return vmId.isEmpty() ? QStringLiteral("/api/settings")
@@ -64,6 +69,8 @@ QString settingsPath(const QString &vmId)
 OperationalSettingsController::OperationalSettingsController(QObject *parent)
     : QObject(parent)
 {
+    // The fleet-wide choice is there before (or without) the workstations.
+    m_appliesTo = applies_to::entries(globalText, {}, machineLabel);
     m_savedMark.setSingleShot(true);
     m_savedMark.setInterval(savedMarkMs);
     connect(&m_savedMark, &QTimer::timeout, this, &OperationalSettingsController::saveStateChanged);
@@ -375,11 +382,7 @@ QCoro::Task<> OperationalSettingsController::loadMachines()
     if (!self)
         co_return;
     m_machines = std::move(machines);
-    m_appliesTo =
-        applies_to::entries(globalText, m_machines, [](const workstation_list::Machine &m) {
-            return m.employeeName.isEmpty() ? m.name
-                                            : m.employeeName + QStringLiteral(" · ") + m.name;
-        });
+    m_appliesTo = applies_to::entries(globalText, m_machines, machineLabel);
     emit appliesToChanged();
     emit vmIdChanged(); // the index
     emit listChanged(); // the banner's name
