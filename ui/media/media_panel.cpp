@@ -334,6 +334,32 @@ void MediaPanel::jobFinished(const QVariantMap &job)
     onJobFinished(job);
 }
 
+namespace {
+
+QUrl &registeredRetentionDialog()
+{
+    static QUrl source;
+    return source;
+}
+
+} // namespace
+
+void MediaPanel::registerRetentionDialog(const QUrl &source)
+{
+    registeredRetentionDialog() = source;
+}
+
+QUrl MediaPanel::retentionDialogSource()
+{
+    return registeredRetentionDialog();
+}
+
+QString MediaPanel::kindKey() const
+{
+    return m_kind == Kind::Recordings ? QStringLiteral("recordings")
+                                      : QStringLiteral("screenshots");
+}
+
 QString MediaPanel::retentionPeriod(double hours)
 {
     const qint64 whole = qint64(std::llround(hours));

@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -82,6 +83,11 @@ class MediaPanel : public QObject
 
     Q_PROPERTY(QString retentionText READ retentionText NOTIFY retentionChanged)
     Q_PROPERTY(QString retentionError READ retentionError NOTIFY retentionChanged)
+    // The retention dialog the chip opens (see registerRetentionDialog); empty when none.
+    Q_PROPERTY(QUrl retentionDialogSource READ retentionDialogSource CONSTANT)
+    Q_PROPERTY(bool hasRetentionDialog READ hasRetentionDialog CONSTANT)
+    // "recordings" or "screenshots": the kind the retention dialog is opened on.
+    Q_PROPERTY(QString kindKey READ kindKey CONSTANT)
 
     // The archive's state, bound by the view to MediaArchiveSync.
     Q_PROPERTY(bool archiveInsideHost READ archiveInsideHost WRITE setArchiveInsideHost NOTIFY
@@ -112,6 +118,14 @@ public:
     void setSaveAndClear(SaveAndClear run) { m_saveAndClear = std::move(run); }
 
     Kind kind() const { return m_kind; }
+    QString kindKey() const;
+
+    // The view the retention chip opens, made with the property `kind` ("recordings" or
+    // "screenshots"), opened with open(), and telling `saved()` after a policy was stored. Call
+    // before a browser is made.
+    static void registerRetentionDialog(const QUrl &source);
+    static QUrl retentionDialogSource();
+    static bool hasRetentionDialog() { return !retentionDialogSource().isEmpty(); }
     QString vmId() const { return m_vmId; }
     void setVmId(const QString &id);
     QString employeeName() const { return m_employeeName; }
