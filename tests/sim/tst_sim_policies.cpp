@@ -3,9 +3,13 @@
 // live-view permissions and the maintenance list, the settings checks (the case table shared
 // with the console's tests), overrides, and the heartbeat thresholds reaching the fleet.
 
+#include "areas/areas.h"
 #include "areas/fleet/fleet.h"
 #include "areas/fleet/fleet_simulation.h"
+#include "areas/fleet/virtual_machines.h"
+#include "areas/policies/monitoring_policies.h"
 #include "core/db/database.h"
+#include "core/db/migrations.h"
 #include "core/sim_clock.h"
 #include "core/sim_context.h"
 #include "core/sim_server.h"
@@ -16,6 +20,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sim;
@@ -75,6 +80,7 @@ private slots:
     void cleanup();
 
     void builtInDefaultsBeforeAnythingIsStored();
+    void olderDataFilesKeepTheirLiveViewSwitches();
     void storingBumpsTheVersionAndKeepsWhatWasNotSent();
     void machineOverrideReplacesTheGlobalPolicy();
     void refusedSaves_data();
@@ -209,6 +215,46 @@ void TestSimPolicies::builtInDefaultsBeforeAnythingIsStored()
     QCOMPARE(stored.status, 200);
     QCOMPARE(stored.json.value("version").toInt(), 1);
     QVERIFY(stored.json.contains("updatedUtc"));
+}
+
+// A data file from before the policies (schema 10) had its live-view switches in a table of
+// their own: they become the machines' own policies, and a maintenance record switches
+// maintenance mode on.
+void TestSimPolicies::olderDataFilesKeepTheirLiveViewSwitches()
+{
+    QList<Migration> steps;
+    for (const auto &area : makeAreas())
+        steps << area->migrations();
+    steps = orderedSteps(steps);
+    QTemporaryDir dir;
+    Database db(dir.filePath(QStringLiteral("old.sqlite")));
+    migrate(db, steps.mid(0, 10));
+    QCOMPARE(db.userVersion(), 10);
+    const QDateTime created = QDateTime::currentDateTimeUtc();
+    VirtualMachineStore machines(db);
+    for (const char *code : {"VM-1", "VM-2", "VM-3"})
+        machines.insert({QLatin1String(code), QLatin1String(code), QLatin1String(code),
+                         QStringLiteral("Someone"), QString(), QString(), created});
+    db.exec("INSERT INTO vm_live_policies (virtual_machine_id, audio, remote_control, "
+            "two_way_chat, microphone) VALUES ('VM-1', 1, 0, 1, 0), ('VM-2', 0, 1, 0, 0)");
+    db.exec("INSERT INTO vm_maintenance (virtual_machine_id, reason, since_utc) VALUES "
+            "('VM-2', 'Disk swap', ?)",
+            {isoUtc(created)});
+
+    migrate(db, steps);
+    MonitoringPolicyStore store(db);
+    const auto first = store.own("VM-1");
+    QVERIFY(first);
+    QCOMPARE(first->version, 1);
+    QVERIFY(first->on("audio") && first->on("twoWayChat"));
+    QVERIFY(!first->on("remoteControl") && !first->on("microphone"));
+    QVERIFY(first->on("screenStreaming") && !first->on("maintenanceMode"));
+    QCOMPARE(first->toggles.size(), policyKeys.size());
+    const auto second = store.own("VM-2");
+    QVERIFY(second);
+    QVERIFY(second->on("remoteControl") && second->on("maintenanceMode"));
+    QVERIFY(!store.own("VM-3")); // follows the global policy
+    QCOMPARE(FleetStore(db).maintenance({}).size(), 1);
 }
 
 void TestSimPolicies::storingBumpsTheVersionAndKeepsWhatWasNotSent()
@@ -601,6 +647,16 @@ void TestSimPolicies::machineSettingsListAndClear()
                           {"group", "Recording"},
                           {"overrideOnly", true}}));
     QCOMPARE(entryOf(fleet.array, "Update.Channel").value("overrideOnly"), QJsonValue(false));
+    // The fleet's retention is the recordings' retention policy.
+    m_server->database().exec("UPDATE media_retention SET hours = 96 WHERE kind = 'Recording'");
+    QCOMPARE(entryOf(send("GET", "/api/settings", blake).array, "Media.RetentionHours")
+                 .value("value")
+                 .toString(),
+             QStringLiteral("96"));
+    QCOMPARE(entryOf(send("GET", path, blake).array, "Media.RetentionHours")
+                 .value("globalValue")
+                 .toString(),
+             QStringLiteral("96"));
 
     // Clearing the override (the key percent-encoded) brings back the fleet value; clearing
     // it again changes nothing.
@@ -626,6 +682,13 @@ void TestSimPolicies::machineSettingsListAndClear()
     QCOMPARE(quality.value("globalValue").toString(), QStringLiteral("High"));
     QCOMPARE(auditMetadata(vm).first().toString(),
              QStringLiteral("Override on VM-0042: Streaming.DefaultQuality: Balanced -> Low"));
+    // A live view of that machine opens at its own default quality.
+    const SimReply ticket =
+        send("POST", "/api/vms/" + vm + "/stream-ticket", avery,
+             {{"displayId", QJsonValue::Null}, {"qualityMode", QJsonValue::Null}});
+    QCOMPARE(ticket.status, 200);
+    QCOMPARE(ticket.json.value("appliedQuality").toObject().value("profile").toString(),
+             QStringLiteral("Low"));
 }
 
 void TestSimPolicies::onlySuperAdministratorsChangeSettings()

@@ -9,6 +9,7 @@
 #include "areas/audit/audit_events.h"
 #include "areas/fleet/fleet.h"
 #include "areas/fleet/fleet_guards.h"
+#include "areas/policies/settings_store.h"
 #include "areas/shell/service_settings.h"
 #include "areas/viewing/viewing_agents.h"
 #include "areas/viewing/viewing_sessions.h"
@@ -64,9 +65,12 @@ bool mayWatchLive(SimContext &ctx, const Administrator &admin)
     return closed < 2;
 }
 
-QualityProfile defaultQuality(SimContext &ctx)
+// The workstation's own Streaming.DefaultQuality, else the fleet's; Balanced when neither names
+// a quality mode.
+QualityProfile defaultQuality(SimContext &ctx, const QString &vmId)
 {
-    const QString setting = ServiceSettingsStore(ctx.db).value(settings::streamingDefaultQuality);
+    const QString setting =
+        SettingsStore(ctx.db).effectiveValue(vmId, settings::streamingDefaultQuality);
     return QualityProfile::named(setting).value_or(
         *QualityProfile::named(QStringLiteral("Balanced")));
 }
@@ -166,8 +170,8 @@ QHttpServerResponse requestTicket(SimContext &ctx, ApiRequest &r)
                              QStringLiteral("invalid_display"));
         displayId = display.toString();
     }
-    const QualityProfile quality =
-        requestedQuality(body.value(QStringLiteral("qualityMode")), defaultQuality(ctx));
+    const QualityProfile quality = requestedQuality(body.value(QStringLiteral("qualityMode")),
+                                                    defaultQuality(ctx, machine.id));
 
     if (machine.status != u"Online")
         throw deny(Status::Conflict, QStringLiteral("VM is not connected."),
