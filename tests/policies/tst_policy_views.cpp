@@ -57,6 +57,7 @@ private slots:
     void pageDrawn_data();
     void pageDrawn();
     void separatorCannotBeChosen();
+    void workstationListFailureLeavesTheGlobalDefault();
     void switchesShowTheEditorsState();
     void privacyPanel_data();
     void privacyPanel();
@@ -222,6 +223,22 @@ void TestPolicyViews::separatorCannotBeChosen()
     QCOMPARE(field->property("currentIndex").toInt(), 0);
     QCOMPARE(editor->vmId(), QString());
     QCOMPARE(m_server->requestCount(globalPath), 3);
+}
+
+void TestPolicyViews::workstationListFailureLeavesTheGlobalDefault()
+{
+    m_server->setResponse(vmsPath, CannedResponse::json(500, R"({"message":"Down."})"));
+    ViewHarness view;
+    QVERIFY(loadPage(view));
+    QTRY_VERIFY(view.shown("policyGroups"));
+    QTRY_COMPARE(m_server->answeredCount(vmsPath), 1);
+    QQuickItem *field = view.find("appliesTo");
+    QCOMPARE(field->property("count").toInt(), 1);
+    QCOMPARE(field->property("currentText").toString(),
+             QStringLiteral("Global default (all employees)"));
+    // The page asked for the first 200 only.
+    QVERIFY(m_server->requests(vmsPath).first().target.contains("pageSize=200"));
+    QVERIFY(!view.shown("policyLoadError"));
 }
 
 void TestPolicyViews::switchesShowTheEditorsState()
@@ -402,6 +419,8 @@ void TestPolicyViews::drawerTab()
                            QUrl(QStringLiteral("qrc:/tst_policy_views/Tab.qml")), {}, {480, 1700}),
              qPrintable(view.errors()));
     QTRY_VERIFY(view.shown("policyGroups"));
+    // The drawer's editor never reads the global policy.
+    QCOMPARE(m_server->requestCount(globalPath), 0);
     const bool readOnly = role == u"ReadOnlyMonitor";
     QCOMPARE(view.shown("policyReadOnly"), readOnly);
     if (readOnly)
