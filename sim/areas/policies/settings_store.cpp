@@ -1,5 +1,6 @@
 #include "areas/policies/settings_store.h"
 
+#include "areas/media/media_retention.h"
 #include "areas/shell/service_settings.h"
 #include "core/db/database.h"
 #include "core/json_values.h"
@@ -17,10 +18,10 @@ const QString sourceGlobal = QStringLiteral("Global");
 QString SettingsStore::fleetValue(const SettingSpec &spec, const QString &organizationId)
 {
     if (spec.key == mediaRetentionHours) {
-        const auto row = m_db.one(QStringLiteral("SELECT hours FROM media_retention WHERE "
-                                                 "organization_id = ? AND kind = 'Recording'"),
-                                  {organizationId.isNull() ? QStringLiteral("") : organizationId});
-        return row ? row->value(0).toString() : spec.defaultValue;
+        // The recordings' retention period in effect for the organisation: its own, else the
+        // service's default.
+        return QString::number(
+            retention::effective(m_db, organizationId, QStringLiteral("Recording")).hours);
     }
     const QString stored = ServiceSettingsStore(m_db).value(spec.key);
     return stored.isNull() ? spec.defaultValue : stored;
