@@ -224,6 +224,7 @@ void pagesRun(const QString &url, const PageRun &how, const QString &only)
         {QStringLiteral("screenshots"), QStringLiteral("/screenshots")},
         {QStringLiteral("logs"), QStringLiteral("/logs")},
         {QStringLiteral("analytics"), QStringLiteral("/analytics")},
+        {QStringLiteral("policies"), QStringLiteral("/policies")},
     };
     std::printf("%-12s %12s %14s\n", "page", "CPU (% core)", "resident (MB)");
     int run = 0;

@@ -16,6 +16,8 @@ const QLocale german(QLocale::German, QLocale::Germany);
 
 QLocale localeNamed(const QString &name)
 {
+    if (name == QLatin1String("c"))
+        return QLocale::c(); // its short time form has seconds
     return name == QLatin1String("de") ? german : us;
 }
 
@@ -136,6 +138,8 @@ void TestSettingsRules::timeShownInLocale_data()
                                 << "21:00";
     QTest::newRow("de midnight") << "de"
                                  << "00:00";
+    QTest::newRow("c evening, no seconds") << "c"
+                                           << "21:00";
 }
 
 void TestSettingsRules::timeShownInLocale()
@@ -147,6 +151,7 @@ void TestSettingsRules::timeShownInLocale()
     QCOMPARE(parseTimeOfDay(shown, localeNamed(locale)).value_or(QString()), stored);
     if (locale == QLatin1String("de"))
         QVERIFY(!shown.contains(QLatin1String("M")));
+    QCOMPARE(shown.count(QLatin1Char(':')), 1); // hours and minutes, never seconds
     QCOMPARE(showTimeOfDay(QStringLiteral("not a time"), localeNamed(locale)),
              QStringLiteral("not a time"));
 }

@@ -77,6 +77,7 @@ SectionCard {
                 text: group.modelData.title
                 font.pixelSize: Theme.fontSizeBody
                 font.weight: Font.DemiBold
+                font.capitalization: Font.AllUppercase
                 Accessible.role: Accessible.Heading
             }
 

@@ -65,7 +65,11 @@ QString showTimeOfDay(const QString &stored, const QLocale &locale)
     const QTime time = QTime::fromString(stored.trimmed(), QStringLiteral("HH:mm"));
     if (!time.isValid())
         return stored;
-    return locale.toString(time, QLocale::ShortFormat);
+    // The locale's short form without seconds (the C locale's short form has them).
+    static const QRegularExpression seconds(QStringLiteral("[:.]s{1,2}|\\s*t+"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return locale.toString(time, format);
 }
 
 std::optional<double> parseNumber(const QString &text, const QLocale &locale)
