@@ -23,6 +23,7 @@
 #include "live/live_install.h"
 #include "machines/machines_install.h"
 #include "media/media_install.h"
+#include "people/people_install.h"
 #include "policies/policies_install.h"
 #include "shell/app_state.h"
 #include "shell/console_shell.h"
@@ -50,6 +51,7 @@ Q_IMPORT_QML_PLUGIN(VeltraTeam_LivePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_MachinesPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ActivityPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_PoliciesPlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_PeoplePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 namespace {
@@ -57,7 +59,8 @@ namespace {
 // The areas of the console, in the order their feeds start at sign-in. A new area adds its
 // install function here.
 constexpr AreaInstall areas[] = {
-    &media::install, &live::install, &machines::install, &activity::install, &policies::install,
+    &media::install,    &live::install,     &machines::install,
+    &activity::install, &policies::install, &people::install,
 };
 
 } // namespace

@@ -319,9 +319,9 @@ void TestPolicyRules::bannersAndSaveButton()
 void TestPolicyRules::appliesTo()
 {
     using workstation_list::Machine;
-    QCOMPARE(policy_rules::appliesToLabel(Machine{"1", "NW-WS-01", "  Dana Ruiz ", "VM-01"}),
+    QCOMPARE(policy_rules::appliesToLabel(Machine{"1", "NW-WS-01", "  Dana Ruiz ", "VM-01", {}}),
              "Dana Ruiz — VM-01");
-    QCOMPARE(policy_rules::appliesToLabel(Machine{"2", "NW-WS-02", "   ", "VM-02"}),
+    QCOMPARE(policy_rules::appliesToLabel(Machine{"2", "NW-WS-02", "   ", "VM-02", {}}),
              "NW-WS-02 — VM-02");
 
     const QVariantList none = policy_rules::appliesToEntries({});
@@ -329,7 +329,7 @@ void TestPolicyRules::appliesTo()
     QCOMPARE(none.first().toMap().value("text").toString(), "Global default (all employees)");
 
     const QVariantList two = policy_rules::appliesToEntries(
-        {Machine{"1", "A", "Dana", "VM-01"}, Machine{"2", "B", "", "VM-02"}});
+        {Machine{"1", "A", "Dana", "VM-01", {}}, Machine{"2", "B", "", "VM-02", {}}});
     QCOMPARE(two.size(), 4);
     QCOMPARE(two.at(1).toMap().value("text").toString(), "──────────");
     QCOMPARE(two.at(1).toMap().value("enabled").toBool(), false);

@@ -42,6 +42,7 @@ QList<Machine> readMachines(const QJsonArray &items)
         m.name = jsonString(item, QLatin1String("name"));
         m.employeeName = jsonString(item, QLatin1String("employeeName"));
         m.vmCode = jsonString(item, QLatin1String("vmCode"));
+        m.organizationId = jsonId(item.value(QLatin1String("organizationId")));
         machines.append(std::move(m));
     }
     return machines;

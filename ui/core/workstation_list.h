@@ -18,6 +18,7 @@ struct Machine
     QString name;         // the machine name
     QString employeeName; // may be empty
     QString vmCode;
+    QString organizationId; // empty when the workstation sits in no organisation
 };
 
 // The first page of /api/vms of the given size. Throws a UserError with the service's text,
