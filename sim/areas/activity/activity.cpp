@@ -68,7 +68,9 @@ QString sampleFilter(const FleetScope &scope, const QString &vmId, const QDateTi
                      const QDateTime &to, QVariantList &values)
 {
     QString sql = QStringLiteral(" WHERE 1 = 1");
-    if (!scope.organizationId.isEmpty()) {
+    if (scope.onlyUnassigned) {
+        sql += QStringLiteral(" AND (v.organization_id IS NULL OR v.organization_id = '')");
+    } else if (!scope.organizationId.isEmpty()) {
         sql += QStringLiteral(" AND v.organization_id = ?");
         values << scope.organizationId;
     }

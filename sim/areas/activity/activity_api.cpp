@@ -60,7 +60,7 @@ QHttpServerResponse summary(SimContext &ctx, ApiRequest &r)
             throw invalid(QStringLiteral("topApplications must be a whole number from 0 to %1.")
                               .arg(maxTopApplications));
     }
-    const FleetScope scope{r.requireAdmin().administrator.organizationId};
+    const FleetScope scope = FleetScope::of(r.requireAdmin().administrator);
     QString vmId = queryValue(query, QStringLiteral("vmId"));
     if (!vmId.isNull())
         vmId = machineInScopeById(ctx.db, r, vmId).id;

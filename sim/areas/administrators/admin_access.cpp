@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/json_values.h"
 
+#include <QHash>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -43,6 +44,92 @@ const QStringList &capabilityKeys()
         QStringLiteral("VeltraDnsOverride"),        QStringLiteral("VeltraDnsViewAnalytics"),
     };
     return keys;
+}
+
+QString tabLabel(const QString &tab)
+{
+    if (tab == u"LiveMonitoring")
+        return QStringLiteral("Live Monitoring");
+    if (tab == u"VirtualMachines")
+        return QStringLiteral("Virtual Machines");
+    if (tab == u"Logs")
+        return QStringLiteral("Activity Logs");
+    if (tab == u"Security")
+        return QStringLiteral("Security Center");
+    return tab;
+}
+
+QString roleLevel(const QString &role, const QString &tab)
+{
+    // The tabs of the pages each role may open at all.
+    static const QStringList administratorTabs = {
+        QStringLiteral("LiveMonitoring"), QStringLiteral("Employees"), QStringLiteral("Recordings"),
+        QStringLiteral("Analytics"),      QStringLiteral("Logs"),      QStringLiteral("Policies"),
+    };
+    static const QStringList monitorTabs = {
+        QStringLiteral("Employees"),
+        QStringLiteral("Recordings"),
+        QStringLiteral("Analytics"),
+        QStringLiteral("Logs"),
+    };
+    if (role == u"SuperAdministrator")
+        return QStringLiteral("ReadWrite");
+    if (role == u"Administrator" && administratorTabs.contains(tab))
+        return QStringLiteral("ReadWrite");
+    if (role == u"ReadOnlyMonitor" && monitorTabs.contains(tab))
+        return QStringLiteral("ReadOnly");
+    return QStringLiteral("None");
+}
+
+QString tabOfWrite(const QString &path)
+{
+    // First match wins: the more specific paths come before the prefixes they share. "*"
+    // stands for one segment. A pattern matches the path it names and everything below it.
+    struct Rule
+    {
+        const char *pattern;
+        const char *tab; // "" for a write that needs no tab
+    };
+    static const Rule rules[] = {
+        {"/api/test-hooks", ""},
+        {"/api/auth", ""},
+        {"/api/administrators/me", ""},
+        {"/api/media-archive", ""},       // the archive confirms what it saved
+        {"/api/vms/*/stream-ticket", ""}, // watching is reading
+        {"/api/viewing-sessions/*/disconnect", "LiveMonitoring"},
+        {"/api/viewing-sessions", ""}, // the caller's own view: stop, events, quality
+        {"/api/vms/*/media", "Recordings"},
+        {"/api/vms/*/screenshots", "Recordings"},
+        {"/api/vms/*/reports", "Analytics"},
+        {"/api/vms", "VirtualMachines"},
+        {"/api/recordings", "Recordings"},
+        {"/api/screenshots", "Recordings"},
+        {"/api/activity-category-rules", "Analytics"},
+        {"/api/monitoring-policies", "Policies"},
+        {"/api/web-filter-policies", "Policies"},
+        {"/api/settings", "Settings"},
+        {"/api/data-retention", "Settings"},
+        {"/api/software-releases", "Settings"},
+        {"/api/security-violations", "Security"},
+        {"/api/employee-accounts", "Employees"},
+        {"/api/administrators", "Administrators"},
+        {"/api/tab-permissions", "Administrators"},
+        {"/api/organizations", "Administrators"},
+        {"/api/sso", "Administrators"},
+    };
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const Rule &rule : rules) {
+        const QStringList want =
+            QString::fromLatin1(rule.pattern).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (want.size() > parts.size())
+            continue;
+        bool matches = true;
+        for (qsizetype i = 0; i < want.size() && matches; ++i)
+            matches = want.at(i) == u"*" || want.at(i) == parts.at(i);
+        if (matches)
+            return QString::fromLatin1(rule.tab);
+    }
+    return {};
 }
 
 } // namespace access
@@ -104,6 +191,31 @@ QList<TabPermission> AdminAccessStore::tabPermissions(const QString &administrat
         return tabs.indexOf(a.tab) < tabs.indexOf(b.tab);
     });
     return list;
+}
+
+QList<TabPermission> AdminAccessStore::effectiveTabPermissions(const QString &administratorId,
+                                                               const QString &role)
+{
+    QHash<QString, QString> stored;
+    if (role != u"SuperAdministrator") {
+        for (const TabPermission &p : tabPermissions(administratorId))
+            stored.insert(p.tab, p.level);
+    }
+    QList<TabPermission> list;
+    for (const QString &tab : access::tabKeys())
+        list.append({tab, stored.value(tab, access::roleLevel(role, tab))});
+    return list;
+}
+
+QString AdminAccessStore::effectiveLevel(const QString &administratorId, const QString &role,
+                                         const QString &tab)
+{
+    if (role == u"SuperAdministrator")
+        return QStringLiteral("ReadWrite");
+    const auto row = m_db.one(QStringLiteral("SELECT level FROM administrator_tab_permissions "
+                                             "WHERE administrator_id = ? AND tab = ?"),
+                              {administratorId, tab});
+    return row ? columnText(*row, "level") : access::roleLevel(role, tab);
 }
 
 void AdminAccessStore::setTabLevel(const QString &administratorId, const QString &tab,

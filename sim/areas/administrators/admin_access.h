@@ -15,6 +15,20 @@ namespace access {
 const QStringList &tabKeys();
 const QStringList &levels(); // None, ReadOnly, ReadWrite
 const QStringList &capabilityKeys();
+
+// "Activity Logs" for Logs, "Security Center" for Security; the key itself for the others.
+QString tabLabel(const QString &tab);
+
+// The level a tab has for an administrator without a stored record for it: everything for a
+// Super Administrator; otherwise what the role's pages give — ReadWrite (Administrator) or
+// ReadOnly (Read-Only Monitor) for a tab whose page the role has, None for the others.
+QString roleLevel(const QString &role, const QString &tab);
+
+// The tab a write (POST, PUT, DELETE) to `path` belongs to: the tab whose level must be
+// ReadWrite for an administrator who is not a Super Administrator to make it. Empty for writes
+// that belong to no tab: the own account, watching a workstation, the archive's receipts, test
+// hooks and the pages without a tab key (messages, VeltraDNS).
+QString tabOfWrite(const QString &path);
 } // namespace access
 
 struct TabPermission
@@ -37,6 +51,11 @@ public:
 
     // Only the tabs with a record, in tab-key order.
     QList<TabPermission> tabPermissions(const QString &administratorId);
+    // All ten tabs in tab-key order: the stored level, else the role's (access::roleLevel). A
+    // Super Administrator has ReadWrite everywhere, whatever is stored.
+    QList<TabPermission> effectiveTabPermissions(const QString &administratorId,
+                                                 const QString &role);
+    QString effectiveLevel(const QString &administratorId, const QString &role, const QString &tab);
     void setTabLevel(const QString &administratorId, const QString &tab, const QString &level);
 
     static QJsonArray toJson(const QList<TabPermission> &permissions);

@@ -127,6 +127,25 @@ void AdministratorStore::setCanExportLogs(const QString &id, bool allowed)
               {allowed ? 1 : 0, id});
 }
 
+void AdministratorStore::setStatus(const QString &id, const QString &status)
+{
+    m_db.exec(QStringLiteral("UPDATE administrators SET status = ? WHERE id = ?"), {status, id});
+}
+
+void AdministratorStore::setOrganization(const QString &id, const QString &organizationId)
+{
+    m_db.exec(QStringLiteral("UPDATE administrators SET organization_id = ? WHERE id = ?"),
+              {nullable(organizationId), id});
+}
+
+int AdministratorStore::activeSuperAdministratorCount()
+{
+    const auto row = m_db.one(QStringLiteral("SELECT COUNT(*) AS n FROM administrators "
+                                             "WHERE role = ? AND status = 'Active'"),
+                              {roles::superAdministrator});
+    return row ? row->value(QStringLiteral("n")).toInt() : 0;
+}
+
 void AdministratorStore::replaceRecoveryCodes(const QString &id, const QStringList &codes)
 {
     m_db.exec(QStringLiteral("DELETE FROM admin_recovery_codes WHERE administrator_id = ?"), {id});

@@ -60,6 +60,11 @@ public:
     // A data address of the picture, or null to remove it.
     void setAvatar(const QString &id, const QString &avatarUrl);
     void setCanExportLogs(const QString &id, bool allowed);
+    // Account management by a Super Administrator.
+    void setStatus(const QString &id, const QString &status);
+    // Null takes the administrator out of every organisation.
+    void setOrganization(const QString &id, const QString &organizationId);
+    int activeSuperAdministratorCount();
 
     // Recovery codes are kept as hashes of their normalised form.
     void replaceRecoveryCodes(const QString &id, const QStringList &codes);

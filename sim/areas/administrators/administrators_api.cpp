@@ -142,11 +142,6 @@ void installAdministratorsApi(Router &router, SimContext &ctx)
     router.add(Router::Method::Get, QStringLiteral("/api/administrators"),
                Router::Access::Administrator,
                [&ctx](ApiRequest &r) { return listAdministrators(ctx, r); });
-    router.add(
-        Router::Method::Get, QStringLiteral("/api/administrators/me"),
-        Router::Access::Administrator,
-        [](ApiRequest &r) { return http::json(r.requireAdmin().administrator.toJson()); },
-        Router::AllowedBeforePasswordChange);
     router.add(Router::Method::Put, QStringLiteral("/api/administrators/me/avatar"),
                Router::Access::Administrator,
                [&ctx](ApiRequest &r) { return setOwnAvatar(ctx, r); });

@@ -2,6 +2,7 @@
 
 #include "areas/administrators/admin_access.h"
 #include "areas/administrators/administrators.h"
+#include "areas/administrators/workstation_grants.h"
 #include "core/auth/crypto.h"
 #include "core/auth/passwords.h"
 #include "core/auth/totp.h"
@@ -76,6 +77,22 @@ QList<AdminSeed> demoAdministrators()
          QStringLiteral("gray.moss@contoso.example"), roles::administrator,
          QStringLiteral("Locked"), QStringLiteral("contoso"), QStringLiteral("LockedDemo-1"),
          QStringLiteral("Administrator, locked")},
+        {QStringLiteral("harper"),
+         QStringLiteral("Harper Quinn"),
+         QStringLiteral("harper.quinn@northwind.example"),
+         roles::superAdministrator,
+         QStringLiteral("Active"),
+         {},
+         QStringLiteral("SuperDemo-2"),
+         QStringLiteral("Second Super Administrator")},
+        {QStringLiteral("jules"),
+         QStringLiteral("Jules Moreno"),
+         QStringLiteral("jules.moreno@northwind.example"),
+         roles::administrator,
+         QStringLiteral("Active"),
+         {},
+         QStringLiteral("UnassignedDemo-1"),
+         QStringLiteral("Administrator of no organisation (sees only unassigned workstations)")},
     };
 }
 
@@ -83,7 +100,7 @@ QList<AdminSeed> demoAdministrators()
 QList<AdminSeed> demoAdministratorsWithHistory()
 {
     QList<AdminSeed> list = demoAdministrators();
-    const int days[] = {120, 90, 75, 60, 3, 45, 30};
+    const int days[] = {120, 90, 75, 60, 3, 45, 30, 100, 20};
     for (qsizetype i = 0; i < list.size() && i < qsizetype(std::size(days)); ++i)
         list[i].memberForDays = days[i];
     // The demo's Read-Only Monitor may export the audit trail.
@@ -157,6 +174,33 @@ void seedAccess(Database &db, SeedKind kind)
     access.setTabLevel(dana, QStringLiteral("LiveMonitoring"), write);
     access.setTabLevel(dana, QStringLiteral("Recordings"), write);
     access.setTabLevel(dana, QStringLiteral("Logs"), read);
+    // The Read-Only Monitor does not see recordings.
+    access.setTabLevel(casey, QStringLiteral("Recordings"), none);
+    access.setCapabilities(adminId(QStringLiteral("harper")), access::capabilityKeys());
+}
+
+// The demo Administrator may watch the Engineering department and one more workstation, with
+// the audit export for that one; an older grant was revoked.
+void seedGrants(Database &db, const QDateTime &now)
+{
+    const QString blake = adminId(QStringLiteral("blake"));
+    WorkstationGrantStore grants(db);
+    const auto grant = [&](const QString &key, const QString &vm, const QString &department,
+                           bool exportLogs, int daysAgo) {
+        WorkstationGrant g;
+        g.id = seedId(QStringLiteral("grant:") + key);
+        g.administratorId = blake;
+        g.virtualMachineId = vm.isEmpty() ? QString() : seedId(QStringLiteral("vm:") + vm);
+        g.department = department.isEmpty() ? QString() : department;
+        g.canView = true;
+        g.canExportLogs = exportLogs;
+        g.createdUtc = now.addDays(-daysAgo);
+        grants.insert(g);
+    };
+    grant(QStringLiteral("blake-qa"), {}, QStringLiteral("QA"), false, 40);
+    grants.revoke(seedId(QStringLiteral("grant:blake-qa")), now.addDays(-20));
+    grant(QStringLiteral("blake-engineering"), {}, QStringLiteral("Engineering"), false, 14);
+    grant(QStringLiteral("blake-finance-vm"), QStringLiteral("VM-0044"), {}, true, 7);
 }
 
 } // namespace
@@ -179,6 +223,8 @@ void AdministratorsArea::seed(SeedContext &seed)
         insertOrganization(db, QStringLiteral("contoso"), QStringLiteral("Contoso Labs"), now);
         for (const AdminSeed &a : demoAdministratorsWithHistory())
             insertAdministrator(db, a, seed.config, now);
+        // Grants name workstations by their seed ids; the fleet's seed adds them next.
+        seedGrants(db, now);
         db.exec(QStringLiteral(
                     "INSERT INTO sso_connections (id, organization_id, display_name, authority, "
                     "client_id, client_secret, allowed_email_domains, jit_provisioning_enabled, "
@@ -220,6 +266,7 @@ void AdministratorsArea::describe(SeedKind kind, SeedReport &report) const
 void AdministratorsArea::installRoutes(Router &router, SimContext &ctx)
 {
     installAdminAuthApi(router, ctx);
+    installAdminManagementApi(router, ctx);
     installAdministratorsApi(router, ctx);
     installSsoApi(router, ctx);
 }

@@ -12,6 +12,13 @@ void installAdminAuthApi(Router &router, SimContext &ctx);
 void installAdministratorsApi(Router &router, SimContext &ctx);
 void installAdministratorsTestHooks(Router &router, SimContext &ctx, const QString &grantPath);
 void installSsoApi(Router &router, SimContext &ctx);
+// Account management and the own record; also installs the router's read-only-tab rule.
+void installAdminManagementApi(Router &router, SimContext &ctx);
+
+struct Administrator;
+// Super Administrators may export the audit trail, and those granted it: by the export grant of
+// the account or by a workstation grant in force that carries canExportLogs.
+bool mayExportAuditTrail(SimContext &ctx, const Administrator &administrator);
 
 // Adds an organisation with the seed's stable id for `key`.
 void insertOrganization(Database &db, const QString &key, const QString &name,

@@ -120,6 +120,27 @@ QList<Migration> AdministratorsArea::migrations() const
                       QStringLiteral("ALTER TABLE administrators ADD COLUMN can_export_logs "
                                      "INTEGER NOT NULL DEFAULT 0"),
                   }});
+    // Access of an administrator to single workstations or whole departments; revoked grants
+    // stay, with the time they ended. seq orders grants made within one millisecond.
+    steps.append({14,
+                  QStringLiteral("workstation grants"),
+                  {
+                      QStringLiteral(R"(CREATE TABLE administrator_workstation_grants (
+                         seq INTEGER PRIMARY KEY,
+                         id TEXT NOT NULL UNIQUE,
+                         administrator_id TEXT NOT NULL
+                             REFERENCES administrators(id) ON DELETE CASCADE,
+                         virtual_machine_id TEXT, -- kept when the workstation leaves the fleet
+                         department TEXT,
+                         can_view INTEGER NOT NULL DEFAULT 1,
+                         can_export_logs INTEGER NOT NULL DEFAULT 0,
+                         valid_to_utc TEXT,
+                         created_utc TEXT NOT NULL,
+                         revoked_utc TEXT,
+                         CHECK ((virtual_machine_id IS NULL) <> (department IS NULL))))"),
+                      QStringLiteral("CREATE INDEX administrator_workstation_grants_by_admin ON "
+                                     "administrator_workstation_grants (administrator_id)"),
+                  }});
     return steps;
 }
 

@@ -3,6 +3,7 @@
 #include "areas/audit/audit_area.h"
 
 #include "areas/administrators/administrators.h"
+#include "areas/administrators/administrators_area.h"
 #include "areas/audit/audit_csv.h"
 #include "areas/audit/audit_events.h"
 #include "areas/audit/audit_trail.h"
@@ -60,8 +61,13 @@ AuditQuery filtersOf(const ApiRequest &request)
     q.search = queryValue(query, QStringLiteral("search"));
     q.fromUtc = timeValue(query, QStringLiteral("fromUtc"));
     q.toUtc = timeValue(query, QStringLiteral("toUtc"));
-    // Administrators of an organisation see its events; those tied to none see every event.
-    q.organizationId = request.requireAdmin().administrator.organizationId;
+    // A Super Administrator sees every event; an administrator of an organisation its events,
+    // and one of no organisation the events of workstations and administrators of none.
+    const Administrator &self = request.requireAdmin().administrator;
+    if (self.role != roles::superAdministrator) {
+        q.organizationId = self.organizationId;
+        q.onlyUnassigned = self.organizationId.isEmpty();
+    }
     return q;
 }
 
@@ -162,16 +168,10 @@ private:
     bool m_done = false;
 };
 
-// Super Administrators may export the trail, and those granted it (canExportLogs).
-bool mayExportLogs(const Administrator &administrator)
-{
-    return administrator.role == roles::superAdministrator || administrator.canExportLogs;
-}
-
 void exportEvents(SimContext &ctx, ApiRequest &request, QHttpServerResponder &&responder)
 {
     const Administrator &administrator = request.requireAdmin().administrator;
-    if (!mayExportLogs(administrator)) {
+    if (!mayExportAuditTrail(ctx, administrator)) {
         recordAudit(ctx, request, audit::exportAction, administrator.id, audit::denied,
                     QStringLiteral("audit events as CSV"));
         throw ApiFailure(Status::Forbidden,

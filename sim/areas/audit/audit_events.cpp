@@ -65,7 +65,13 @@ QString AuditEventStore::insert(AuditEvent e)
 QString AuditEventStore::filterOf(const AuditQuery &q, QVariantList &values)
 {
     QStringList where;
-    if (!q.organizationId.isNull()) {
+    if (q.onlyUnassigned) {
+        // Condition without a value: the export's "WHERE or AND" test counts values, so one is
+        // bound here too.
+        where << QStringLiteral("((a.id IS NOT NULL AND a.organization_id IS NULL AND a.role <> ?) "
+                                "OR (v.id IS NOT NULL AND v.organization_id IS NULL))");
+        values << QStringLiteral("SuperAdministrator");
+    } else if (!q.organizationId.isNull()) {
         where << QStringLiteral("(a.organization_id = ? OR v.organization_id = ?)");
         values << q.organizationId << q.organizationId;
     }

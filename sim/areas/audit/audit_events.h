@@ -52,6 +52,9 @@ struct AuditQuery
     int pageSize = 25;
     // Only events whose actor or workstation belongs to this organisation; null: every event.
     QString organizationId;
+    // Only events of a workstation of no organisation, or of an actor of none who is not a
+    // Super Administrator (what an administrator of no organisation sees).
+    bool onlyUnassigned = false;
 };
 
 struct AuditPage

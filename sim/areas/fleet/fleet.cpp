@@ -1,5 +1,6 @@
 #include "areas/fleet/fleet.h"
 
+#include "areas/administrators/administrators.h"
 #include "areas/audit/audit_events.h"
 #include "core/db/database.h"
 #include "core/json_values.h"
@@ -17,9 +18,12 @@ const QString machineColumns = QStringLiteral(
     "tailscale_address, operating_system, agent_version, enrollment_state, source_resolution, "
     "displays, live_viewers FROM virtual_machines ");
 
-// "WHERE organization_id = ?" for a scoped administrator, nothing for an unscoped one.
+// "WHERE organization_id = ?" for one organisation, "… IS NULL" for none, nothing for all.
 QString scopeFilter(const FleetScope &scope, QVariantList &values, const QString &column)
 {
+    if (scope.onlyUnassigned)
+        return QStringLiteral(" WHERE (") + column + QStringLiteral(" IS NULL OR ") + column +
+               QStringLiteral(" = '') ");
     if (scope.organizationId.isEmpty())
         return QStringLiteral(" WHERE 1 = 1 ");
     values.append(scope.organizationId);
@@ -73,6 +77,22 @@ FleetMachine machineFromRow(const QSqlRecord &row)
 }
 
 } // namespace
+
+FleetScope FleetScope::of(const Administrator &administrator)
+{
+    if (administrator.role == roles::superAdministrator)
+        return {};
+    if (administrator.organizationId.isEmpty())
+        return {{}, true};
+    return {administrator.organizationId, false};
+}
+
+bool FleetScope::sees(const QString &workstationOrganizationId) const
+{
+    if (onlyUnassigned)
+        return workstationOrganizationId.isEmpty();
+    return organizationId.isEmpty() || workstationOrganizationId == organizationId;
+}
 
 QJsonObject FleetMachine::toJson() const
 {

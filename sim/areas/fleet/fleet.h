@@ -40,10 +40,21 @@ struct FleetMachine
     QJsonObject toJson() const;
 };
 
-// Which workstations an administrator sees: one organisation's, or all when empty.
+struct Administrator;
+
+// Which workstations are seen: one organisation's, only those of no organisation, or (the
+// default, for the service's own work) all of them.
 struct FleetScope
 {
-    QString organizationId;
+    QString organizationId;      // the organisation whose workstations are seen
+    bool onlyUnassigned = false; // only the workstations of no organisation
+
+    // What an administrator sees: every workstation for a Super Administrator, the
+    // organisation's for an administrator of one, those of no organisation for one of none.
+    static FleetScope of(const Administrator &administrator);
+    bool everything() const { return organizationId.isEmpty() && !onlyUnassigned; }
+    // Whether a workstation of that organisation (empty: of none) is seen.
+    bool sees(const QString &workstationOrganizationId) const;
 };
 
 // The fleet's live state: statuses, breaks, security violations and maintenance mode.

@@ -1,6 +1,7 @@
 // The fleet area: the paged workstation list, a workstation's presence, today's break
-// summaries, open security violations and the machines in maintenance mode. An administrator
-// tied to an organisation sees that organisation's workstations; one tied to none sees all.
+// summaries, open security violations and the machines in maintenance mode. A Super
+// Administrator sees every workstation, an administrator of an organisation that
+// organisation's, and one of no organisation only the workstations of none (FleetScope::of).
 
 #include "areas/fleet/fleet_area.h"
 
@@ -26,7 +27,7 @@ constexpr int maxPageSize = 200;
 
 FleetScope scopeOf(const ApiRequest &r)
 {
-    return FleetScope{r.requireAdmin().administrator.organizationId};
+    return FleetScope::of(r.requireAdmin().administrator);
 }
 
 QHttpServerResponse listMachines(SimContext &ctx, ApiRequest &r)

@@ -8,7 +8,7 @@ namespace sim {
 FleetMachine machineInScopeById(Database &db, const ApiRequest &request, const QString &vmId)
 {
     const auto machine =
-        FleetStore(db).byId({request.requireAdmin().administrator.organizationId}, vmId);
+        FleetStore(db).byId(FleetScope::of(request.requireAdmin().administrator), vmId);
     if (!machine)
         throw ApiFailure(ApiFailure::Status::NotFound, QStringLiteral("Virtual machine not found."),
                          QStringLiteral("vm_not_found"));

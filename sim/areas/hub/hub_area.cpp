@@ -1,6 +1,8 @@
 #include "areas/hub/hub_area.h"
 
+#include "areas/administrators/administrators.h"
 #include "areas/fleet/fleet.h"
+#include "core/db/database.h"
 #include "core/http/api_failure.h"
 #include "core/http/responses.h"
 #include "core/http/router.h"
@@ -52,7 +54,8 @@ void HubArea::installTestHooks(Router &router, SimContext &ctx)
                                  QStringLiteral("invalid_request"));
             const QString organizationId = r.requireAdmin().administrator.organizationId;
             QStringList ids;
-            for (const FleetMachine &m : FleetStore(ctx.db).all({organizationId}))
+            for (const FleetMachine &m :
+                 FleetStore(ctx.db).all(FleetScope::of(r.requireAdmin().administrator)))
                 ids << m.id;
             if (ids.isEmpty())
                 throw ApiFailure(ApiFailure::Status::BadRequest,
@@ -101,6 +104,20 @@ void HubArea::installTestHooks(Router &router, SimContext &ctx)
 
 void HubArea::start(SimContext &ctx)
 {
+    // Decided per event from the administrator as stored now, so that a placement in another
+    // organisation (or a disabled account) takes effect on open connections at once.
+    Database &db = ctx.db;
+    ctx.hub->setAudience([&db](const HubCaller &caller, const QString &organizationId) {
+        const auto row = db.one(QStringLiteral("SELECT role, status, organization_id FROM "
+                                               "administrators WHERE id = ?"),
+                                {caller.administratorId});
+        if (!row || columnText(*row, "status") != u"Active")
+            return false;
+        Administrator administrator;
+        administrator.role = columnText(*row, "role");
+        administrator.organizationId = columnText(*row, "organization_id");
+        return FleetScope::of(administrator).sees(organizationId);
+    });
     if (ctx.config.testHooks) {
         ctx.hub->addMethod(
             QStringLiteral("Ping"), 1,

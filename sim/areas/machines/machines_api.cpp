@@ -320,7 +320,7 @@ QHttpServerResponse revokeCertificate(SimContext &ctx, ApiRequest &r)
     const auto certificate = records.certificate(r.param(QStringLiteral("certificateId")));
     // Another organisation's certificate reads as missing.
     const auto machine =
-        certificate ? FleetStore(ctx.db).byId({r.requireAdmin().administrator.organizationId},
+        certificate ? FleetStore(ctx.db).byId(FleetScope::of(r.requireAdmin().administrator),
                                               certificate->virtualMachineId)
                     : std::nullopt;
     if (!certificate || !machine)

@@ -139,9 +139,10 @@ void installShellApi(Router &router, SimContext &ctx)
 
     router.add(Router::Method::Get, QStringLiteral("/api/tab-permissions/me"),
                Router::Access::Administrator, [&ctx](ApiRequest &r) {
-                   AdminAccessStore store(ctx.db);
+                   // All ten tabs: a tab without a record answers the role's level.
+                   const Administrator &self = r.requireAdmin().administrator;
                    return http::json(AdminAccessStore::toJson(
-                       store.tabPermissions(r.requireAdmin().administrator.id)));
+                       AdminAccessStore(ctx.db).effectiveTabPermissions(self.id, self.role)));
                });
 
     router.add(Router::Method::Get, QStringLiteral("/api/veltradns/status"),

@@ -324,7 +324,7 @@ QHttpServerResponse forceDisconnect(SimContext &ctx, ApiRequest &r)
     const Administrator &admin = r.requireAdmin().administrator;
     const auto session = ViewingSessionStore(ctx.db).byId(r.param(QStringLiteral("id")));
     const auto machine =
-        session ? FleetStore(ctx.db).byId({admin.organizationId}, session->virtualMachineId)
+        session ? FleetStore(ctx.db).byId(FleetScope::of(admin), session->virtualMachineId)
                 : std::nullopt;
     if (!session || !machine)
         throw ApiFailure(Status::NotFound, QStringLiteral("Viewing session not found."),

@@ -131,6 +131,13 @@ QString SessionService::revokeAdminSessionByRefreshToken(const QString &refreshT
     return columnText(*row, "administrator_id");
 }
 
+void SessionService::revokeAdminSessions(const QString &administratorId)
+{
+    m_db.exec(QStringLiteral("UPDATE admin_sessions SET revoked_utc = ? WHERE administrator_id = ? "
+                             "AND revoked_utc IS NULL"),
+              {isoUtc(m_clock.now()), administratorId});
+}
+
 void SessionService::revokeOtherAdminSessions(const QString &administratorId,
                                               const QString &keepSessionId)
 {

@@ -55,6 +55,8 @@ public:
     void revokeAdminSession(const QString &sessionId);
     // Answers the administrator whose live session it ended; null when none.
     QString revokeAdminSessionByRefreshToken(const QString &refreshToken);
+    // Ends every session of the administrator: its access tokens and its renewal stop working.
+    void revokeAdminSessions(const QString &administratorId);
     // Ends every session of the administrator except `keepSessionId`.
     void revokeOtherAdminSessions(const QString &administratorId, const QString &keepSessionId);
 

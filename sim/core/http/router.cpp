@@ -243,6 +243,8 @@ void Router::authorise(const Route &route, ApiRequest &request)
                              QStringLiteral("Your password was reset by an administrator. Choose "
                                             "a new password to continue."),
                              QStringLiteral("password_change_required"));
+        if (m_adminCheck)
+            m_adminCheck(request, route.method);
         return;
     case Access::Employee:
         request.employee = m_sessions.authenticateEmployee(request.header("authorization"));

@@ -59,6 +59,12 @@ public:
     // a late answer overtaken by a newer one.
     void delayAnswers(const QString &path, int ms, int count);
 
+    // A check run on every administrator request once its token (and the password-change rule)
+    // passed; it refuses the request by throwing an ApiFailure. The administrators area refuses
+    // writes here where the caller's tab level is read-only.
+    using AdminCheck = std::function<void(const ApiRequest &request, Method method)>;
+    void setAdminCheck(AdminCheck check) { m_adminCheck = std::move(check); }
+
     // Routes added from now on belong to this area (for the route table).
     void setArea(const QString &area) { m_area = area; }
     // The endpoint table as Markdown rows ("| area | GET `/api/…` | administrator |"), in the
@@ -94,6 +100,7 @@ private:
     QList<Route> m_routes;
     QString m_area;
     QHash<QString, Delay> m_delays;
+    AdminCheck m_adminCheck;
 };
 
 // "GET", "POST", … for logs and the Allow header.

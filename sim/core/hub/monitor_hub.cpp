@@ -173,7 +173,10 @@ int MonitorHub::publish(const QString &organizationId, const QString &target,
     for (const std::shared_ptr<Peer> &peer : QList(m_peers.values())) {
         if (!peer->handshakeDone || !peer->socket)
             continue;
-        if (!peer->caller.organizationId.isEmpty() && peer->caller.organizationId != organizationId)
+        const bool reaches = m_audience ? m_audience(peer->caller, organizationId)
+                                        : (peer->caller.organizationId.isEmpty() ||
+                                           peer->caller.organizationId == organizationId);
+        if (!reaches)
             continue;
         send(*peer, message);
         ++reached;
@@ -219,6 +222,30 @@ int MonitorHub::dropAll()
             peer->socket->abort();
     }
     return static_cast<int>(peers.size());
+}
+
+int MonitorHub::closeAdministrator(const QString &administratorId, const QString &error)
+{
+    for (auto it = m_negotiated.begin(); it != m_negotiated.end();) {
+        if (it->caller.administratorId == administratorId)
+            it = m_negotiated.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = m_upgrading.begin(); it != m_upgrading.end();) {
+        if (it->administratorId == administratorId)
+            it = m_upgrading.erase(it);
+        else
+            ++it;
+    }
+    int closed = 0;
+    for (const std::shared_ptr<Peer> &peer : QList(m_peers.values())) {
+        if (peer->caller.administratorId != administratorId)
+            continue;
+        closeWithError(*peer, error, false);
+        ++closed;
+    }
+    return closed;
 }
 
 void MonitorHub::onNewSocket(QHttpServer &server)

@@ -47,9 +47,10 @@ struct HubCaller
 // The monitor hub at /hubs/monitor: the SignalR hub protocol, JSON encoding, WebSocket
 // transport, on the service's own port. Negotiation needs an administrator bearer token (header);
 // the WebSocket takes it from the header or the `access_token` query key, and it must be the
-// administrator who negotiated. Each connection joins its organisation's group; events
-// published for an organisation reach that group and the administrators tied to no
-// organisation.
+// administrator who negotiated. Which connections an event published for an organisation
+// reaches is decided per event by the audience rule (setAudience), so an administrator placed in
+// another organisation stops receiving the old one's events at once; without a rule an event
+// reaches the connections of its organisation and those tied to none.
 class MonitorHub : public QObject
 {
     Q_OBJECT
@@ -68,6 +69,8 @@ public:
 
     // Returns the method's result (null for none); throws HubError to fail the call.
     using Method = std::function<QJsonValue(const HubCaller &caller, const QJsonArray &arguments)>;
+    // Whether an event of the organisation (empty: of a workstation of none) goes to the caller.
+    using Audience = std::function<bool(const HubCaller &caller, const QString &organizationId)>;
 
     explicit MonitorHub(SessionService &sessions, QObject *parent = nullptr);
     ~MonitorHub() override;
@@ -75,6 +78,7 @@ public:
     // Adds negotiation to the router and the WebSocket endpoint to the server.
     void install(QHttpServer &server, Router &router);
     void setTiming(Timing timing) { m_timing = timing; }
+    void setAudience(Audience audience) { m_audience = std::move(audience); }
 
     // A method clients may invoke; names compare without regard to case. `argumentCount` is
     // how many arguments the method takes.
@@ -102,6 +106,9 @@ public:
     int closeAll(const QString &error, bool allowReconnect);
     // Ends every connection abruptly, as a failing network would.
     int dropAll();
+    // Ends every connection of one administrator (and forgets the ones still negotiating), with
+    // a close message that does not invite a reconnect. Answers how many it closed.
+    int closeAdministrator(const QString &administratorId, const QString &error);
 
 signals:
     void connectionOpened(const QString &connectionId);
@@ -136,6 +143,7 @@ private:
     QHash<QString, QString> m_refusedUpgrades;        // by connection token: why it was refused
     QHash<QString, std::shared_ptr<Peer>> m_peers;    // by connection id
     QHash<QString, std::pair<int, Method>> m_methods; // by lower-case name
+    Audience m_audience;
 };
 
 } // namespace sim
