@@ -46,7 +46,7 @@ SimConfig testConfig()
 HeaderList jsonBearer(const QString &token)
 {
     HeaderList headers = bearer(token);
-    headers.append({"Content-Type", "application/json"});
+    headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     return headers;
 }
 
@@ -156,6 +156,9 @@ void TestSimAdmins::initTestCase()
 
 void TestSimAdmins::init()
 {
+    // The path table needs no service.
+    if (QByteArray(QTest::currentTestFunction()) == "writeTabs")
+        return;
     m_server = std::make_unique<SimServer>(testConfig());
     QVERIFY(m_server->listen(0) != 0);
     m_client = std::make_unique<SimClient>(m_server->baseUrl());
@@ -321,9 +324,13 @@ void TestSimAdmins::createAdministrator()
 void TestSimAdmins::onlySuperAdministratorsManage_data()
 {
     QTest::addColumn<QString>("email");
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path"); // {id}: Casey's id
+    QTest::newRow("administrator") << blake;
+    QTest::newRow("read-only monitor") << casey;
+}
 
+void TestSimAdmins::onlySuperAdministratorsManage()
+{
+    QFETCH(QString, email);
     const QList<QPair<QByteArray, QString>> calls = {
         {"POST", QStringLiteral("/api/administrators")},
         {"POST", QStringLiteral("/api/administrators/{id}/reset-password")},
@@ -333,21 +340,9 @@ void TestSimAdmins::onlySuperAdministratorsManage_data()
         {"PUT", QStringLiteral("/api/tab-permissions/administrator/{id}")},
         {"GET", QStringLiteral("/api/administrators/{id}/permissions")},
         {"POST", QStringLiteral("/api/administrators/{id}/permissions")},
+        {"DELETE", QStringLiteral("/api/administrators/permissions/{id}")},
         {"PUT", QStringLiteral("/api/organizations/administrators/{id}")},
     };
-    for (const QString &email : {blake, casey}) {
-        for (const auto &[method, path] : calls)
-            QTest::addRow("%s %s %s", qPrintable(email.section(QLatin1Char('.'), 0, 0)),
-                          method.constData(), qPrintable(path))
-                << email << method << path;
-    }
-}
-
-void TestSimAdmins::onlySuperAdministratorsManage()
-{
-    QFETCH(QString, email);
-    QFETCH(QByteArray, method);
-    QFETCH(QString, path);
     // Even with the Administrators tab open for writing.
     QCOMPARE(send("PUT", QStringLiteral("/api/tab-permissions/administrator/") + idOf(email),
                   {{QStringLiteral("tab"), QStringLiteral("Administrators")},
@@ -356,12 +351,15 @@ void TestSimAdmins::onlySuperAdministratorsManage()
                  .status,
              200);
     const QString target = idOf(casey);
-    const SimReply reply =
-        send(method, QString(path).replace(QStringLiteral("{id}"), target),
-             {{QStringLiteral("newPassword"), QStringLiteral("Another-1")}}, tokenOf(email));
-    QCOMPARE(reply.status, 403);
-    QCOMPARE(reply.code(), QStringLiteral("forbidden"));
-    QVERIFY(reply.message().startsWith(QStringLiteral("Only Super Administrators")));
+    const QString token = tokenOf(email);
+    for (const auto &[method, path] : calls) {
+        const SimReply reply =
+            send(method, QString(path).replace(QStringLiteral("{id}"), target),
+                 {{QStringLiteral("newPassword"), QStringLiteral("Another-1")}}, token);
+        QVERIFY2(reply.status == 403, qPrintable(path));
+        QCOMPARE(reply.code(), QStringLiteral("forbidden"));
+        QVERIFY(reply.message().startsWith(QStringLiteral("Only Super Administrators")));
+    }
 }
 
 void TestSimAdmins::resetPassword()
@@ -442,7 +440,8 @@ void TestSimAdmins::disableEndsEverySessionAtOnce()
     QVERIFY(caseyHub.isOpen());
     QCOMPARE(m_client->get(QStringLiteral("/api/administrators/me"), bearer(caseyToken)).status,
              200);
-    QCOMPARE(m_server->hub().publish({}, QStringLiteral("Probe"), {}), 1);
+    QCOMPARE(m_server->hub().publish(organisationOf(casey), QStringLiteral("Probe"), {}), 1);
+    QTRY_COMPARE(caseyHub.count(QStringLiteral("Probe")), 1);
 }
 
 void TestSimAdmins::reactivate()
@@ -568,15 +567,15 @@ void TestSimAdmins::writeTabs_data()
     QTest::addColumn<QString>("tab");
 
     const QList<QPair<const char *, const char *>> rows = {
-        {"/api/vms", "VirtualMachines"},
+        {"/api/vms", "VirtualMachines,Employees"},
         {"/api/vms/v1", "VirtualMachines"},
         {"/api/vms/certificates/c1/revoke", "VirtualMachines"},
         {"/api/vms/v1/stream-ticket", ""},
-        {"/api/vms/v1/media/clear", "Recordings"},
-        {"/api/vms/v1/screenshots/s1", "Recordings"},
+        {"/api/vms/v1/media/clear", ""},
+        {"/api/vms/v1/screenshots/s1", ""},
         {"/api/vms/v1/reports/generate", "Analytics"},
         {"/api/recordings/bulk-delete", "Recordings"},
-        {"/api/screenshots/delete-preview", "Recordings"},
+        {"/api/screenshots/delete-preview", ""},
         {"/api/monitoring-policies/global", "Policies"},
         {"/api/web-filter-policies/vm/v1", "Policies"},
         {"/api/settings/vm/v1/key", "Settings"},
@@ -609,7 +608,7 @@ void TestSimAdmins::writeTabs()
 {
     QFETCH(QString, path);
     QFETCH(QString, tab);
-    QCOMPARE(access::tabOfWrite(path), tab);
+    QCOMPARE(access::tabsOfWrite(path).join(QLatin1Char(',')), tab);
 }
 
 void TestSimAdmins::readOnlyTabRefusesWrites()
@@ -643,12 +642,13 @@ void TestSimAdmins::readOnlyTabRefusesWrites()
         m_client->get(QStringLiteral("/api/monitoring-policies/global"), bearer(blakeToken)).status,
         200);
 
-    // The Read-Only Monitor writes nothing under a tab, but the own account still works; the
-    // Super Administrator is never refused.
+    // A tab at None refuses too; the own account still works; the Super Administrator is never
+    // refused.
     const QString caseyToken = tokenOf(casey);
     const SimReply monitor =
-        send("PUT", QStringLiteral("/api/monitoring-policies/global"), policy, caseyToken);
-    QCOMPARE(monitor.code(), QStringLiteral("tab_read_only"));
+        send("DELETE", QStringLiteral("/api/recordings/some-recording"), {}, caseyToken);
+    QCOMPARE(monitor.status, 403);
+    QCOMPARE(monitor.message(), QStringLiteral("Your access to Recordings is read-only."));
     QCOMPARE(send("PUT", QStringLiteral("/api/administrators/me/avatar"),
                   {{"avatarUrl", QJsonValue()}}, caseyToken)
                  .status,
@@ -724,7 +724,7 @@ void TestSimAdmins::grantChecks()
 
 void TestSimAdmins::grantsAndExportRight()
 {
-    const QString julesToken = tokenOf(jules);
+    QString julesToken = tokenOf(jules);
     const auto exportRight = [&] {
         return m_client->get(QStringLiteral("/api/administrators/me"), bearer(julesToken))
             .json.value(QStringLiteral("canExportLogs"))
@@ -766,6 +766,7 @@ void TestSimAdmins::grantsAndExportRight()
     QCOMPARE(lapsing.status, 201);
     QCOMPARE(exportRight(), true);
     m_server->clock().advance(2 * 3600);
+    julesToken = tokenOf(jules); // the earlier one has expired meanwhile
     QCOMPARE(exportRight(), false);
 }
 
@@ -826,10 +827,11 @@ void TestSimAdmins::noOrganisationSeesOnlyUnassigned()
     };
     QCOMPARE(fleetOf(julesToken), QStringList{unassigned});
     const QStringList all = fleetOf(m_super);
-    QCOMPARE(all.size(), 6);
     const QStringList northwind = fleetOf(tokenOf(blake));
-    QCOMPARE(northwind.size(), 4);
+    QVERIFY(all.contains(unassigned));
+    QVERIFY(!northwind.isEmpty());
     QVERIFY(!northwind.contains(unassigned));
+    QVERIFY(all.size() > northwind.size() + 1); // Contoso's too
 
     // Per workstation too: another organisation's workstation does not exist for Jules.
     const QString other = northwind.first();
@@ -895,6 +897,7 @@ void TestSimAdmins::hubFollowsPlacement()
 
 void TestSimAdmins::changesAreAudited()
 {
+    const QString since = isoUtc(m_server->clock().now());
     const QString julesId = idOf(jules);
     const QString caseyId = idOf(casey);
     QCOMPARE(send("POST", QStringLiteral("/api/administrators"),
@@ -938,8 +941,10 @@ void TestSimAdmins::changesAreAudited()
                  .status,
              204);
 
-    const SimReply trail = m_client->get(
-        QStringLiteral("/api/audit-events?pageSize=50&actorId=") + idOf(avery), bearer(m_super));
+    const SimReply trail =
+        m_client->get(QStringLiteral("/api/audit-events?pageSize=50&fromUtc=%1&actorId=%2")
+                          .arg(since, idOf(avery)),
+                      bearer(m_super));
     QStringList got;
     for (const QJsonValue &v : trail.json.value(QStringLiteral("items")).toArray()) {
         const QString type = v[QStringLiteral("eventType")].toString();

@@ -651,12 +651,16 @@ void TestSimMediaBrowser::deletingNeedsTheKindsCapability_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("call"); // one, preview, bulk
     QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    // Blake's Recordings tab is at None, which refuses the recordings' writes first.
     for (const char *call : {"one", "preview", "bulk"}) {
-        QTest::addRow("Blake, recordings, %s", call) << "blake" << recording << call << 403;
-        QTest::addRow("Casey, screenshots, %s", call) << "casey" << screenshot << call << 403;
+        QTest::addRow("Blake, recordings, %s", call)
+            << "blake" << recording << call << 403 << "tab_read_only";
+        QTest::addRow("Casey, screenshots, %s", call)
+            << "casey" << screenshot << call << 403 << "capability_required";
     }
-    QTest::newRow("Blake, screenshots, one") << "blake" << screenshot << "one" << 204;
-    QTest::newRow("Blake, screenshots, preview") << "blake" << screenshot << "preview" << 200;
+    QTest::newRow("Blake, screenshots, one") << "blake" << screenshot << "one" << 204 << "";
+    QTest::newRow("Blake, screenshots, preview") << "blake" << screenshot << "preview" << 200 << "";
 }
 
 void TestSimMediaBrowser::deletingNeedsTheKindsCapability()
@@ -665,6 +669,7 @@ void TestSimMediaBrowser::deletingNeedsTheKindsCapability()
     QFETCH(QString, kind);
     QFETCH(QString, call);
     QFETCH(int, status);
+    QFETCH(QString, code);
     const HeaderList auth = who == QLatin1String("blake")
                                 ? signIn(blakeEmail, QStringLiteral("AdminDemo-1"))
                                 : signIn(caseyEmail, QStringLiteral("MonitorDemo-1"));
@@ -695,7 +700,7 @@ void TestSimMediaBrowser::deletingNeedsTheKindsCapability()
                                 selection, auth);
     QCOMPARE(answer.status, status);
     if (status == 403)
-        QCOMPARE(answer.code(), QStringLiteral("capability_required"));
+        QCOMPARE(answer.code(), code);
     const int left = m_client->get(QStringLiteral("/api/vms/%1/%2/page").arg(vm, plural), m_avery)
                          .json.value(QStringLiteral("totalCount"))
                          .toInt();

@@ -160,19 +160,40 @@ void TestSimShell::accessDiffersByAccount_data()
     QTest::addColumn<QStringList>("capabilities");
     QTest::addColumn<QStringList>("tabs"); // "Tab=Level", in tab-key order
 
-    QTest::newRow("super administrator") << avery << allCapabilities << QStringList();
+    // All ten tabs: the stored levels, the role's for the others.
+    QTest::newRow("super administrator")
+        << avery << allCapabilities << QStringList{QStringLiteral("LiveMonitoring=ReadWrite"),
+                                                   QStringLiteral("VirtualMachines=ReadWrite"),
+                                                   QStringLiteral("Employees=ReadWrite"),
+                                                   QStringLiteral("Analytics=ReadWrite"),
+                                                   QStringLiteral("Logs=ReadWrite"),
+                                                   QStringLiteral("Administrators=ReadWrite"),
+                                                   QStringLiteral("Security=ReadWrite"),
+                                                   QStringLiteral("Settings=ReadWrite"),
+                                                   QStringLiteral("Policies=ReadWrite"),
+                                                   QStringLiteral("Recordings=ReadWrite")};
     QTest::newRow("administrator")
         << blake
         << QStringList{QStringLiteral("DeleteScreenshots"), QStringLiteral("VeltraDnsView"),
                        QStringLiteral("VeltraDnsViewLogs")}
-        << QStringList{
-               QStringLiteral("LiveMonitoring=ReadWrite"), QStringLiteral("Employees=ReadWrite"),
-               QStringLiteral("Analytics=ReadOnly"),       QStringLiteral("Logs=ReadOnly"),
-               QStringLiteral("Policies=ReadWrite"),       QStringLiteral("Recordings=None")};
+        << QStringList{QStringLiteral("LiveMonitoring=ReadWrite"),
+                       QStringLiteral("VirtualMachines=None"),
+                       QStringLiteral("Employees=ReadWrite"),
+                       QStringLiteral("Analytics=ReadOnly"),
+                       QStringLiteral("Logs=ReadOnly"),
+                       QStringLiteral("Administrators=None"),
+                       QStringLiteral("Security=None"),
+                       QStringLiteral("Settings=None"),
+                       QStringLiteral("Policies=ReadWrite"),
+                       QStringLiteral("Recordings=None")};
     QTest::newRow("read-only monitor")
         << casey << QStringList{QStringLiteral("VeltraDnsViewLogs")}
-        << QStringList{QStringLiteral("Employees=ReadOnly"), QStringLiteral("Analytics=None"),
-                       QStringLiteral("Logs=ReadOnly")};
+        << QStringList{
+               QStringLiteral("LiveMonitoring=None"), QStringLiteral("VirtualMachines=None"),
+               QStringLiteral("Employees=ReadOnly"),  QStringLiteral("Analytics=None"),
+               QStringLiteral("Logs=ReadOnly"),       QStringLiteral("Administrators=None"),
+               QStringLiteral("Security=None"),       QStringLiteral("Settings=None"),
+               QStringLiteral("Policies=None"),       QStringLiteral("Recordings=None")};
 }
 
 void TestSimShell::accessDiffersByAccount()

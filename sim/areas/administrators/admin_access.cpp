@@ -81,14 +81,15 @@ QString roleLevel(const QString &role, const QString &tab)
     return QStringLiteral("None");
 }
 
-QString tabOfWrite(const QString &path)
+QStringList tabsOfWrite(const QString &path)
 {
     // First match wins: the more specific paths come before the prefixes they share. "*"
-    // stands for one segment. A pattern matches the path it names and everything below it.
+    // stands for one segment. A pattern ending in "$" matches only the path it names; the others
+    // also everything below it.
     struct Rule
     {
         const char *pattern;
-        const char *tab; // "" for a write that needs no tab
+        const char *tabs; // comma-separated; "" for a write that needs no tab
     };
     static const Rule rules[] = {
         {"/api/test-hooks", ""},
@@ -98,12 +99,16 @@ QString tabOfWrite(const QString &path)
         {"/api/vms/*/stream-ticket", ""}, // watching is reading
         {"/api/viewing-sessions/*/disconnect", "LiveMonitoring"},
         {"/api/viewing-sessions", ""}, // the caller's own view: stop, events, quality
-        {"/api/vms/*/media", "Recordings"},
-        {"/api/vms/*/screenshots", "Recordings"},
+        // Screenshots have no tab of their own (their page is never hidden): deleting them is
+        // the DeleteScreenshots data permission's, and clearing a workstation's media takes each
+        // kind by its permission.
+        {"/api/vms/*/media", ""},
+        {"/api/vms/*/screenshots", ""},
+        {"/api/screenshots", ""},
         {"/api/vms/*/reports", "Analytics"},
+        {"/api/vms/$", "VirtualMachines,Employees"}, // both pages register workstations
         {"/api/vms", "VirtualMachines"},
         {"/api/recordings", "Recordings"},
-        {"/api/screenshots", "Recordings"},
         {"/api/activity-category-rules", "Analytics"},
         {"/api/monitoring-policies", "Policies"},
         {"/api/web-filter-policies", "Policies"},
@@ -119,15 +124,18 @@ QString tabOfWrite(const QString &path)
     };
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const Rule &rule : rules) {
-        const QStringList want =
+        QStringList want =
             QString::fromLatin1(rule.pattern).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (want.size() > parts.size())
+        const bool exact = want.last() == u"$";
+        if (exact)
+            want.removeLast();
+        if (want.size() > parts.size() || (exact && want.size() != parts.size()))
             continue;
         bool matches = true;
         for (qsizetype i = 0; i < want.size() && matches; ++i)
             matches = want.at(i) == u"*" || want.at(i) == parts.at(i);
         if (matches)
-            return QString::fromLatin1(rule.tab);
+            return QString::fromLatin1(rule.tabs).split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
     return {};
 }

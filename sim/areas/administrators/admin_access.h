@@ -24,11 +24,12 @@ QString tabLabel(const QString &tab);
 // ReadOnly (Read-Only Monitor) for a tab whose page the role has, None for the others.
 QString roleLevel(const QString &role, const QString &tab);
 
-// The tab a write (POST, PUT, DELETE) to `path` belongs to: the tab whose level must be
-// ReadWrite for an administrator who is not a Super Administrator to make it. Empty for writes
-// that belong to no tab: the own account, watching a workstation, the archive's receipts, test
-// hooks and the pages without a tab key (messages, VeltraDNS).
-QString tabOfWrite(const QString &path);
+// The tabs a write (POST, PUT, DELETE) to `path` belongs to: an administrator who is not a
+// Super Administrator needs ReadWrite on one of them to make it. Usually one tab; registering
+// a workstation belongs to both pages that offer it (Virtual Machines and Employees). Empty for
+// writes that belong to no tab: the own account, watching a workstation, the archive's
+// receipts, test hooks and the pages without a tab key (screenshots, messages, VeltraDNS).
+QStringList tabsOfWrite(const QString &path);
 } // namespace access
 
 struct TabPermission

@@ -23,6 +23,7 @@
 #include "core/sim_context.h"
 #include "core/sim_log.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QUuid>
 
@@ -430,8 +431,10 @@ QHttpServerResponse ownRecord(SimContext &ctx, ApiRequest &r)
     return http::json(self.toJson());
 }
 
-// A write on a route of a tab whose level for the caller is not ReadWrite is refused; Super
-// Administrators have every tab.
+// A write on a route of a tab whose stored level for the caller is ReadOnly or None is refused.
+// A tab without a stored record follows the role, whose limits the routes check themselves
+// (Read-Only Monitors change nothing, some actions are for Super Administrators only), so
+// their refusals and codes stay as they were. Super Administrators have every tab.
 void refuseReadOnlyWrites(SimContext &ctx, const ApiRequest &r, Method method)
 {
     if (method == Method::Get || method == Method::Head || method == Method::Options)
@@ -439,14 +442,22 @@ void refuseReadOnlyWrites(SimContext &ctx, const ApiRequest &r, Method method)
     const Administrator &self = r.requireAdmin().administrator;
     if (self.role == roles::superAdministrator)
         return;
-    const QString tab = access::tabOfWrite(r.path());
-    if (tab.isEmpty())
+    const QStringList tabs = access::tabsOfWrite(r.path());
+    if (tabs.isEmpty())
         return;
-    if (AdminAccessStore(ctx.db).effectiveLevel(self.id, self.role, tab) ==
-        QLatin1String("ReadWrite"))
-        return;
+    QHash<QString, QString> stored;
+    for (const TabPermission &p : AdminAccessStore(ctx.db).tabPermissions(self.id))
+        stored.insert(p.tab, p.level);
+    QString named = tabs.first(); // the refusal names a tab the caller can see, when one is
+    for (const QString &tab : tabs) {
+        const auto level = stored.constFind(tab);
+        if (level == stored.constEnd() || *level == QLatin1String("ReadWrite"))
+            return;
+        if (*level != QLatin1String("None") && named == tabs.first())
+            named = tab;
+    }
     throw ApiFailure(Status::Forbidden,
-                     QStringLiteral("Your access to %1 is read-only.").arg(access::tabLabel(tab)),
+                     QStringLiteral("Your access to %1 is read-only.").arg(access::tabLabel(named)),
                      QStringLiteral("tab_read_only"));
 }
 

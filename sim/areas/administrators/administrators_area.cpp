@@ -179,8 +179,9 @@ void seedAccess(Database &db, SeedKind kind)
     access.setCapabilities(adminId(QStringLiteral("harper")), access::capabilityKeys());
 }
 
-// The demo Administrator may watch the Engineering department and one more workstation, with
-// the audit export for that one; an older grant was revoked.
+// The demo Administrator may watch the Engineering department and one more workstation; an
+// older grant was revoked. None carries the audit export, which the demo keeps for the
+// Read-Only Monitor.
 void seedGrants(Database &db, const QDateTime &now)
 {
     const QString blake = adminId(QStringLiteral("blake"));
@@ -200,7 +201,7 @@ void seedGrants(Database &db, const QDateTime &now)
     grant(QStringLiteral("blake-qa"), {}, QStringLiteral("QA"), false, 40);
     grants.revoke(seedId(QStringLiteral("grant:blake-qa")), now.addDays(-20));
     grant(QStringLiteral("blake-engineering"), {}, QStringLiteral("Engineering"), false, 14);
-    grant(QStringLiteral("blake-finance-vm"), QStringLiteral("VM-0044"), {}, true, 7);
+    grant(QStringLiteral("blake-finance-vm"), QStringLiteral("VM-0044"), {}, false, 7);
 }
 
 } // namespace
