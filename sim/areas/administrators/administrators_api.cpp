@@ -146,7 +146,7 @@ void installAdministratorsApi(Router &router, SimContext &ctx)
         Router::Method::Get, QStringLiteral("/api/administrators/me"),
         Router::Access::Administrator,
         [](ApiRequest &r) { return http::json(r.requireAdmin().administrator.toJson()); },
-        Router::AllowedBeforePasswordChange);
+        Router::AllowedWhileGated);
     router.add(Router::Method::Put, QStringLiteral("/api/administrators/me/avatar"),
                Router::Access::Administrator,
                [&ctx](ApiRequest &r) { return setOwnAvatar(ctx, r); });

@@ -12,6 +12,13 @@ void installAdminAuthApi(Router &router, SimContext &ctx);
 void installAdministratorsApi(Router &router, SimContext &ctx);
 void installAdministratorsTestHooks(Router &router, SimContext &ctx, const QString &grantPath);
 void installSsoApi(Router &router, SimContext &ctx);
+void installSsoConnectionsApi(Router &router, SimContext &ctx);
+void installMfaApi(Router &router, SimContext &ctx);
+
+struct Administrator;
+// An authenticator code of the administrator's key (each step counts once) or an unused
+// recovery code, which this uses up.
+bool acceptSecondFactor(SimContext &ctx, const Administrator &administrator, const QString &code);
 
 // Adds an organisation with the seed's stable id for `key`.
 void insertOrganization(Database &db, const QString &key, const QString &name,
