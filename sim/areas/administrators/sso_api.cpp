@@ -181,8 +181,8 @@ QHttpServerResponse idpPage(SimContext &ctx, ApiRequest &request)
     if (buttons.isEmpty())
         buttons = QStringLiteral("<p>No account of this service may sign in through this "
                                  "connection yet.</p>\n");
-    const QString hiddenState =
-        QStringLiteral(R"(<input type="hidden" name="state" value="%1">)").arg(state.toHtmlEscaped());
+    const QString hiddenState = QStringLiteral(R"(<input type="hidden" name="state" value="%1">)")
+                                    .arg(state.toHtmlEscaped());
     const QString content =
         QStringLiteral(R"(<h1>%1</h1>
 <p>Test identity provider of the VeltraTeam stand-in service. Choose who signs in, or refuse.</p>
@@ -207,9 +207,9 @@ QHttpServerResponse idpPage(SimContext &ctx, ApiRequest &request)
 QString nameFromEmail(const QString &email)
 {
     QStringList words;
-    for (const QString &part : email.section(QLatin1Char('@'), 0, 0)
-                                   .split(QRegularExpression(QStringLiteral("[._+-]+")),
-                                          Qt::SkipEmptyParts))
+    for (const QString &part :
+         email.section(QLatin1Char('@'), 0, 0)
+             .split(QRegularExpression(QStringLiteral("[._+-]+")), Qt::SkipEmptyParts))
         words.append(part.left(1).toUpper() + part.mid(1));
     return words.isEmpty() ? email : words.join(QLatin1Char(' '));
 }
@@ -234,8 +234,7 @@ Administrator provisionAccount(SimContext &ctx, ApiRequest &request, const Conne
     recordAudit(ctx, request, QStringLiteral("AdministratorCreated"), a.id, audit::success,
                 QStringLiteral("%1 (%2) created as %3 at the first single sign-on through %4")
                     .arg(a.displayName, a.email, a.role, connection.displayName));
-    qCInfo(lcSim).noquote() << "administrator account made at the first single sign-on:"
-                            << a.email;
+    qCInfo(lcSim).noquote() << "administrator account made at the first single sign-on:" << a.email;
     // Read back, so that the record carries what the store adds (the organisation's rules).
     return *AdministratorStore(ctx.db).byId(a.id);
 }

@@ -63,8 +63,8 @@ struct SsoConnection
         return QStringLiteral("%1 (authority %2, client %3, domains %4, JIT %5 as %6, %7)")
             .arg(displayName, authority, clientId,
                  allowedEmailDomains.isEmpty() ? QStringLiteral("any") : allowedEmailDomains,
-                 jitProvisioningEnabled ? QStringLiteral("on") : QStringLiteral("off"),
-                 defaultRole, enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+                 jitProvisioningEnabled ? QStringLiteral("on") : QStringLiteral("off"), defaultRole,
+                 enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"));
     }
 };
 
@@ -153,8 +153,7 @@ QString checkedAuthority(const QString &text)
 // domain name is refused with its text.
 QString checkedDomains(const QString &text)
 {
-    static const QRegularExpression label(
-        QStringLiteral("^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$"));
+    static const QRegularExpression label(QStringLiteral("^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$"));
     QStringList domains;
     for (QString domain : text.split(QLatin1Char(','))) {
         domain = domain.trimmed().toLower();
@@ -164,9 +163,8 @@ QString checkedDomains(const QString &text)
             continue;
         const QStringList labels = domain.split(QLatin1Char('.'));
         const bool valid = domain.size() <= 253 && labels.size() >= 2 &&
-                           std::all_of(labels.begin(), labels.end(), [](const QString &l) {
-                               return label.match(l).hasMatch();
-                           });
+                           std::all_of(labels.begin(), labels.end(),
+                                       [](const QString &l) { return label.match(l).hasMatch(); });
         if (!valid)
             throw invalid(QStringLiteral("\"%1\" is not a domain name. List email domains "
                                          "separated by commas, for example contoso.com, "
@@ -236,9 +234,9 @@ public:
                        c.allowedEmailDomains, c.jitProvisioningEnabled ? 1 : 0, c.defaultRole,
                        c.enabled ? 1 : 0, c.id});
         const bool newSecret = c.clientSecret != stored.clientSecret;
-        audit(request, QStringLiteral("Single sign-on connection changed: %1%2")
-                           .arg(c.summary(), newSecret ? QStringLiteral("; new client secret")
-                                                       : QString()));
+        audit(request,
+              QStringLiteral("Single sign-on connection changed: %1%2")
+                  .arg(c.summary(), newSecret ? QStringLiteral("; new client secret") : QString()));
         tx.commit();
         qCInfo(lcSim).noquote() << "single sign-on connection changed:" << c.displayName;
         return http::json(c.toJson());
@@ -319,9 +317,9 @@ private:
 void installSsoConnectionsApi(Router &router, SimContext &ctx)
 {
     auto api = std::make_shared<ConnectionsApi>(ctx);
-    const auto route = [&router, api](Router::Method method, const QString &path,
-                                      QHttpServerResponse (ConnectionsApi::*handler)(
-                                          ApiRequest &)) {
+    const auto route = [&router,
+                        api](Router::Method method, const QString &path,
+                             QHttpServerResponse (ConnectionsApi::*handler)(ApiRequest &)) {
         router.add(method, path, Router::Access::Administrator,
                    [api, handler](ApiRequest &r) { return (api.get()->*handler)(r); });
     };

@@ -59,8 +59,7 @@ std::optional<Organization> OrganizationStore::byName(const QString &name, const
     // SQLite folds only ASCII letters; Qt folds every script.
     for (const QSqlRecord &row : m_db.all(QStringLiteral("SELECT id, name FROM organizations"))) {
         const QString id = columnText(row, "id");
-        if (id != exceptId &&
-            columnText(row, "name").compare(name, Qt::CaseInsensitive) == 0)
+        if (id != exceptId && columnText(row, "name").compare(name, Qt::CaseInsensitive) == 0)
             return byId(id);
     }
     return std::nullopt;

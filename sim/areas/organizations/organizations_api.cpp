@@ -114,7 +114,8 @@ QHttpServerResponse rename(SimContext &ctx, ApiRequest &request)
     const QString name = checkedName(store, request.jsonBody(), before.id);
     if (name != before.name) {
         store.rename(before.id, name);
-        audit(ctx, request, QStringLiteral("Organisation renamed: %1 -> %2").arg(before.name, name));
+        audit(ctx, request,
+              QStringLiteral("Organisation renamed: %1 -> %2").arg(before.name, name));
     }
     tx.commit();
     return http::json(existing(store, before.id).toJson());
@@ -134,8 +135,8 @@ QHttpServerResponse setRequireMfa(SimContext &ctx, ApiRequest &request)
         store.setRequireMfa(organization.id, value.toBool());
         audit(ctx, request,
               QStringLiteral("Organisation %1: two-factor authentication %2")
-                  .arg(organization.name, value.toBool() ? QStringLiteral("required")
-                                                         : QStringLiteral("optional")));
+                  .arg(organization.name,
+                       value.toBool() ? QStringLiteral("required") : QStringLiteral("optional")));
     }
     tx.commit();
     return http::noContent();

@@ -40,8 +40,7 @@ bool isParameter(const QString &segment)
 // sign in, and only what setting one up needs is served until they have.
 void checkMfaEnrollment(int routeFlags, const Administrator &administrator)
 {
-    if (administrator.mfaEnrollmentRequired() &&
-        !(routeFlags & Router::AllowedBeforeMfaEnrollment))
+    if (administrator.mfaEnrollmentRequired() && !(routeFlags & Router::AllowedBeforeMfaEnrollment))
         throw ApiFailure(ApiFailure::Status::Forbidden,
                          QStringLiteral("Your organisation requires two-factor authentication. "
                                         "Open Two-Factor Auth in the profile menu to turn it on."),
