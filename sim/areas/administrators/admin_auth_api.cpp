@@ -104,6 +104,7 @@ QHttpServerResponse login(SimContext &ctx, ApiRequest &request)
     qCInfo(lcSim).noquote() << "administrator signed in:" << administrator->email;
     QJsonObject answer = tokenBody(tokens);
     answer.insert(QStringLiteral("passwordChangeRequired"), administrator->passwordChangeRequired);
+    answer.insert(QStringLiteral("mfaEnrollmentRequired"), administrator->mfaEnrollmentRequired());
     QHttpServerResponse response = http::json(answer);
     response.addHeader("Set-Cookie", ctx.sessions.refreshCookie(tokens.refreshToken));
     return response;

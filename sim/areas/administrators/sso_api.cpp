@@ -1,5 +1,6 @@
 // Single sign-on: the public connection list, the start of a sign-on, and a test identity
-// provider page that stands in for the organisation's real one.
+// provider page that stands in for the organisation's real one. The connection's rules apply
+// at the provider's answer: enabled, allowed e-mail domains, accounts made at first sign-on.
 
 #include "areas/administrators/administrators_area.h"
 #include "areas/audit/audit_trail.h"
@@ -152,6 +153,8 @@ button { display: block; width: 100%; margin: 10px 0; padding: 12px; font-size: 
          cursor: pointer; text-align: left; }
 button.refuse { background: #fff; color: #b42318; border-color: #f0b4ae; text-align: center; }
 small { display: block; color: #d6d9ff; font-size: 12px; }
+input { display: block; width: 100%; box-sizing: border-box; padding: 11px; font-size: 15px;
+        border: 1px solid #c9cedb; border-radius: 8px; }
 </style>
 </head>
 <body><main>%2</main></body>
