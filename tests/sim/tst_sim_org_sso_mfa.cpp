@@ -784,6 +784,7 @@ void TestSimOrgSsoMfa::enrolmentGate()
     // Signing in still works: no lock-out.
     const SimReply signedIn = login(harper, harperPassword);
     QCOMPARE(signedIn.status, 200);
+    QCOMPARE(signedIn.json.value("mfaEnrollmentRequired"), QJsonValue(true));
     const QString session = signedIn.json.value("accessToken").toString();
     const SimReply gated = send(method, path, session);
     if (served) {
