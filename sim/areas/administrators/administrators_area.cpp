@@ -251,9 +251,9 @@ void AdministratorsArea::describe(SeedKind kind, SeedReport &report) const
     report.totpUri =
         totp::otpauthUri(QStringLiteral("VeltraTeam Sim"), report.mfaEmail, demoTotpSecret);
     report.recoveryCodes = demoRecoveryCodes;
-    report.ssoConnections = {QStringLiteral("Northwind Test IdP (new northwind.example addresses "
-                                            "get a Read-Only Monitor account)"),
-                             QStringLiteral("Contoso Entra ID and Woodgrove Sign-In (disabled)")};
+    report.ssoConnections = {
+        QStringLiteral("Northwind Test IdP (new northwind.example addresses get a Read-Only "
+                       "Monitor account; Contoso Entra ID and Woodgrove Sign-In are disabled)")};
 }
 
 void AdministratorsArea::installRoutes(Router &router, SimContext &ctx)
