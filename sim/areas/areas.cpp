@@ -8,6 +8,7 @@
 #include "areas/hub/hub_area.h"
 #include "areas/machines/machines_area.h"
 #include "areas/media/media_area.h"
+#include "areas/organizations/organizations_area.h"
 #include "areas/policies/policies_area.h"
 #include "areas/releases/releases_area.h"
 #include "areas/shell/shell_area.h"
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<Area>> makeAreas()
     // Seed order: organisations and administrators first, then the workstations, then the
     // employees on them; the rest refer to those.
     areas.push_back(std::make_unique<AdministratorsArea>());
+    areas.push_back(std::make_unique<OrganizationsArea>());
     areas.push_back(std::make_unique<FleetArea>());
     areas.push_back(std::make_unique<MachinesArea>());
     areas.push_back(std::make_unique<EmployeesArea>());

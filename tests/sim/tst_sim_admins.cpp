@@ -21,7 +21,7 @@ using namespace sim;
 namespace {
 
 const QString avery = QStringLiteral("avery.stone@northwind.example");   // Super Administrator
-const QString harper = QStringLiteral("harper.quinn@northwind.example"); // Super Administrator
+const QString rowan = QStringLiteral("rowan.ellis@northwind.example"); // Super Administrator
 const QString blake = QStringLiteral("blake.rivera@northwind.example");  // Northwind
 const QString casey = QStringLiteral("casey.lin@northwind.example");     // Read-Only Monitor
 const QString eli = QStringLiteral("eli.novak@northwind.example");       // must change password
@@ -29,7 +29,7 @@ const QString gray = QStringLiteral("gray.moss@contoso.example");        // lock
 const QString jules = QStringLiteral("jules.moreno@northwind.example");  // no organisation
 
 const QHash<QString, QString> passwords = {
-    {avery, QStringLiteral("SuperDemo-1")},      {harper, QStringLiteral("SuperDemo-2")},
+    {avery, QStringLiteral("SuperDemo-1")},      {rowan, QStringLiteral("SuperDemo-2")},
     {blake, QStringLiteral("AdminDemo-1")},      {casey, QStringLiteral("MonitorDemo-1")},
     {eli, QStringLiteral("TempDemo-1")},         {gray, QStringLiteral("LockedDemo-1")},
     {jules, QStringLiteral("UnassignedDemo-1")},
@@ -397,7 +397,7 @@ void TestSimAdmins::disableRefusals()
     QCOMPARE(send("DELETE", QStringLiteral("/api/administrators/nobody"), {}, m_super).status, 404);
 
     // With the other Super Administrator disabled, Avery is the last one.
-    QCOMPARE(disable(harper).status, 200);
+    QCOMPARE(disable(rowan).status, 200);
     self = disable(avery);
     QCOMPARE(self.status, 409);
     QCOMPARE(self.message(),
@@ -551,7 +551,7 @@ void TestSimAdmins::setTabLevel()
 
     QCOMPARE(set(path, QStringLiteral("Messages"), QStringLiteral("ReadOnly")).status, 400);
     QCOMPARE(set(path, QStringLiteral("Recordings"), QStringLiteral("Read")).status, 400);
-    const SimReply super = set(QStringLiteral("/api/tab-permissions/administrator/") + idOf(harper),
+    const SimReply super = set(QStringLiteral("/api/tab-permissions/administrator/") + idOf(rowan),
                                QStringLiteral("Recordings"), QStringLiteral("None"));
     QCOMPARE(super.status, 400);
     QCOMPARE(super.message(), QStringLiteral("Super Administrators always have full access."));
@@ -783,7 +783,7 @@ void TestSimAdmins::placement_data()
     QTest::newRow("unknown organisation")
         << jules << QJsonValue(QStringLiteral("nowhere")) << 404 << "Organisation not found.";
     QTest::newRow("super administrator")
-        << harper << contoso << 400 << "Super Administrators are not scoped to an organisation.";
+        << rowan << contoso << 400 << "Super Administrators are not scoped to an organisation.";
     QTest::newRow("not an id") << jules << QJsonValue(42) << 400
                                << "Give organizationId: the id of an organisation, or null.";
 }

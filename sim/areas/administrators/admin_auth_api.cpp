@@ -8,7 +8,6 @@
 #include "core/auth/passwords.h"
 #include "core/auth/rate_limiter.h"
 #include "core/auth/sessions.h"
-#include "core/auth/totp.h"
 #include "core/db/database.h"
 #include "core/http/responses.h"
 #include "core/http/router.h"
@@ -44,23 +43,6 @@ QJsonObject tokenBody(const SessionService::AdminTokens &tokens)
     return {{QStringLiteral("accessToken"), tokens.accessToken},
             {QStringLiteral("tokenType"), QStringLiteral("Bearer")},
             {QStringLiteral("expiresUtc"), isoUtc(tokens.accessExpiresUtc)}};
-}
-
-// An authenticator code (six digits, each step once) or an unused recovery code.
-bool acceptSecondFactor(SimContext &ctx, const Administrator &administrator, const QString &code)
-{
-    AdministratorStore store(ctx.db);
-    const auto key = totp::base32Decode(administrator.totpSecret);
-    if (key && !key->isEmpty()) {
-        const auto step = totp::matchStep(*key, code, ctx.clock.nowSeconds());
-        if (step) {
-            if (administrator.totpLastStep && *step <= *administrator.totpLastStep)
-                return false; // already used: a code seen once must not sign in twice
-            store.setTotpLastStep(administrator.id, *step);
-            return true;
-        }
-    }
-    return store.useRecoveryCode(administrator.id, code, ctx.clock.now());
 }
 
 QHttpServerResponse login(SimContext &ctx, ApiRequest &request)
@@ -122,6 +104,7 @@ QHttpServerResponse login(SimContext &ctx, ApiRequest &request)
     qCInfo(lcSim).noquote() << "administrator signed in:" << administrator->email;
     QJsonObject answer = tokenBody(tokens);
     answer.insert(QStringLiteral("passwordChangeRequired"), administrator->passwordChangeRequired);
+    answer.insert(QStringLiteral("mfaEnrollmentRequired"), administrator->mfaEnrollmentRequired());
     QHttpServerResponse response = http::json(answer);
     response.addHeader("Set-Cookie", ctx.sessions.refreshCookie(tokens.refreshToken));
     return response;
@@ -203,8 +186,7 @@ void installAdminAuthApi(Router &router, SimContext &ctx)
                [&ctx](ApiRequest &r) { return logout(ctx, r); });
     router.add(
         Method::Post, QStringLiteral("/api/auth/change-password"), Access::Administrator,
-        [&ctx](ApiRequest &r) { return changePassword(ctx, r); },
-        Router::AllowedBeforePasswordChange);
+        [&ctx](ApiRequest &r) { return changePassword(ctx, r); }, Router::AllowedWhileGated);
 }
 
 } // namespace sim

@@ -476,7 +476,7 @@ void installAdminManagementApi(Router &router, SimContext &ctx)
 
     router.add(
         Method::Get, QStringLiteral("/api/administrators/me"), Access::Administrator,
-        [&ctx](ApiRequest &r) { return ownRecord(ctx, r); }, Router::AllowedBeforePasswordChange);
+        [&ctx](ApiRequest &r) { return ownRecord(ctx, r); }, Router::AllowedWhileGated);
     router.add(Method::Post, QStringLiteral("/api/administrators"), Access::Administrator,
                [&ctx](ApiRequest &r) { return createAdministrator(ctx, r); });
     router.add(Method::Post, QStringLiteral("/api/administrators/{id}/reset-password"),

@@ -18,7 +18,9 @@ namespace {
 const QString selectColumns = QStringLiteral(
     "SELECT id, email, display_name, role, status, organization_id, avatar_url, password_hash, "
     "password_change_required, totp_secret, totp_enabled, totp_last_step, last_login_utc, "
-    "created_utc, can_export_logs FROM administrators ");
+    "created_utc, can_export_logs, (SELECT o.require_mfa FROM organizations o "
+    "WHERE o.id = administrators.organization_id) AS organization_requires_mfa "
+    "FROM administrators ");
 
 Administrator fromRow(const QSqlRecord &row)
 {
@@ -40,6 +42,7 @@ Administrator fromRow(const QSqlRecord &row)
     a.lastLoginUtc = columnTime(row, "last_login_utc");
     a.createdUtc = columnTime(row, "created_utc");
     a.canExportLogs = row.value(QStringLiteral("can_export_logs")).toBool();
+    a.organizationRequiresMfa = row.value(QStringLiteral("organization_requires_mfa")).toBool();
     return a;
 }
 
@@ -175,6 +178,28 @@ int AdministratorStore::recoveryCodesRemaining(const QString &id)
                                              "WHERE administrator_id = ? AND used_utc IS NULL"),
                               {id});
     return row ? row->value(QStringLiteral("n")).toInt() : 0;
+}
+
+void AdministratorStore::setPendingTotp(const QString &id, const QString &base32Secret)
+{
+    m_db.exec(QStringLiteral("UPDATE administrators SET totp_secret = ?, totp_enabled = 0, "
+                             "totp_last_step = NULL WHERE id = ?"),
+              {base32Secret, id});
+}
+
+void AdministratorStore::enableTotp(const QString &id, qint64 confirmedStep)
+{
+    m_db.exec(QStringLiteral("UPDATE administrators SET totp_enabled = 1, totp_last_step = ? "
+                             "WHERE id = ? AND totp_secret IS NOT NULL"),
+              {confirmedStep, id});
+}
+
+void AdministratorStore::disableTotp(const QString &id)
+{
+    m_db.exec(QStringLiteral("UPDATE administrators SET totp_secret = NULL, totp_enabled = 0, "
+                             "totp_last_step = NULL WHERE id = ?"),
+              {id});
+    m_db.exec(QStringLiteral("DELETE FROM admin_recovery_codes WHERE administrator_id = ?"), {id});
 }
 
 QString AdministratorStore::normaliseRecoveryCode(const QString &code)

@@ -36,8 +36,11 @@ struct Administrator
     QDateTime lastLoginUtc;
     QDateTime createdUtc;
     bool canExportLogs = false; // may export the audit trail without being a Super Administrator
+    bool organizationRequiresMfa = false; // read from the organisation with the record
 
     bool isActive() const { return status == QLatin1String("Active"); }
+    // The organisation asks for a second factor this account has not set up yet.
+    bool mfaEnrollmentRequired() const { return organizationRequiresMfa && !totpEnabled; }
     // The administrator record the console reads.
     QJsonObject toJson() const;
 };
@@ -74,6 +77,12 @@ public:
 
     // Upper case without spaces and hyphens, so "abcde-fghij" and "ABCDEFGHIJ" are one code.
     static QString normaliseRecoveryCode(const QString &code);
+
+    // The own second factor: a key stored as pending (not enabled, the last step forgotten)
+    // until a code of it is confirmed; turning it off forgets the key and the recovery codes.
+    void setPendingTotp(const QString &id, const QString &base32Secret);
+    void enableTotp(const QString &id, qint64 confirmedStep);
+    void disableTotp(const QString &id);
 
 private:
     Database &m_db;

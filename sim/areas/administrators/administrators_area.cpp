@@ -77,9 +77,9 @@ QList<AdminSeed> demoAdministrators()
          QStringLiteral("gray.moss@contoso.example"), roles::administrator,
          QStringLiteral("Locked"), QStringLiteral("contoso"), QStringLiteral("LockedDemo-1"),
          QStringLiteral("Administrator, locked")},
-        {QStringLiteral("harper"),
-         QStringLiteral("Harper Quinn"),
-         QStringLiteral("harper.quinn@northwind.example"),
+        {QStringLiteral("rowan"),
+         QStringLiteral("Rowan Ellis"),
+         QStringLiteral("rowan.ellis@northwind.example"),
          roles::superAdministrator,
          QStringLiteral("Active"),
          {},
@@ -93,6 +93,11 @@ QList<AdminSeed> demoAdministrators()
          {},
          QStringLiteral("UnassignedDemo-1"),
          QStringLiteral("Administrator of no organisation (sees only unassigned workstations)")},
+        {QStringLiteral("harper"), QStringLiteral("Harper Quinn"),
+         QStringLiteral("harper.quinn@woodgrove.example"), roles::administrator,
+         QStringLiteral("Active"), QStringLiteral("woodgrove"), QStringLiteral("GateDemo-1"),
+         QStringLiteral("Administrator whose organisation requires two-factor authentication, "
+                        "none set up yet")},
     };
 }
 
@@ -100,7 +105,7 @@ QList<AdminSeed> demoAdministrators()
 QList<AdminSeed> demoAdministratorsWithHistory()
 {
     QList<AdminSeed> list = demoAdministrators();
-    const int days[] = {120, 90, 75, 60, 3, 45, 30, 100, 20};
+    const int days[] = {120, 90, 75, 60, 3, 45, 30, 100, 20, 10};
     for (qsizetype i = 0; i < list.size() && i < qsizetype(std::size(days)); ++i)
         list[i].memberForDays = days[i];
     // The demo's Read-Only Monitor may export the audit trail.
@@ -176,7 +181,7 @@ void seedAccess(Database &db, SeedKind kind)
     access.setTabLevel(dana, QStringLiteral("Logs"), read);
     // The Read-Only Monitor does not see recordings.
     access.setTabLevel(casey, QStringLiteral("Recordings"), none);
-    access.setCapabilities(adminId(QStringLiteral("harper")), access::capabilityKeys());
+    access.setCapabilities(adminId(QStringLiteral("rowan")), access::capabilityKeys());
 }
 
 // The demo Administrator may watch the Engineering department and one more workstation; an
@@ -204,6 +209,43 @@ void seedGrants(Database &db, const QDateTime &now)
     grant(QStringLiteral("blake-finance-vm"), QStringLiteral("VM-0044"), {}, false, 7);
 }
 
+struct SsoSeed
+{
+    QString organization;
+    QString displayName;
+    QString allowedEmailDomains;
+    bool jit;
+    QString defaultRole;
+    bool enabled;
+};
+
+// One connection per organisation, all through the test identity provider of this service
+// (its sign-on always runs there, whatever the authority). Only one is enabled, so the
+// sign-in screen shows one button.
+void insertSsoConnections(Database &db, const QDateTime &now)
+{
+    const QList<SsoSeed> connections = {
+        {QStringLiteral("northwind"), QStringLiteral("Northwind Test IdP"),
+         QStringLiteral("northwind.example"), true, roles::readOnlyMonitor, true},
+        {QStringLiteral("contoso"), QStringLiteral("Contoso Entra ID"),
+         QStringLiteral("contoso.example"), false, roles::administrator, false},
+        {QStringLiteral("woodgrove"), QStringLiteral("Woodgrove Sign-In"), QString(), false,
+         roles::readOnlyMonitor, false},
+    };
+    for (const SsoSeed &c : connections) {
+        db.exec(QStringLiteral(
+                    "INSERT INTO sso_connections (id, organization_id, display_name, authority, "
+                    "client_id, client_secret, allowed_email_domains, jit_provisioning_enabled, "
+                    "default_role, enabled, created_utc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {seedId(QStringLiteral("sso:") + c.organization),
+                 seedId(QStringLiteral("organization:") + c.organization), c.displayName,
+                 QStringLiteral("http://127.0.0.1:5080/sso/test-idp"),
+                 QStringLiteral("veltrateam-console-") + c.organization, crypto::randomToken(),
+                 c.allowedEmailDomains.isNull() ? QStringLiteral("") : c.allowedEmailDomains,
+                 c.jit ? 1 : 0, c.defaultRole, c.enabled ? 1 : 0, isoUtc(now)});
+    }
+}
+
 } // namespace
 
 void insertOrganization(Database &db, const QString &key, const QString &name, const QDateTime &now)
@@ -222,20 +264,15 @@ void AdministratorsArea::seed(SeedContext &seed)
         insertOrganization(db, QStringLiteral("northwind"), QStringLiteral("Northwind Operations"),
                            now);
         insertOrganization(db, QStringLiteral("contoso"), QStringLiteral("Contoso Labs"), now);
+        insertOrganization(db, QStringLiteral("woodgrove"), QStringLiteral("Woodgrove Clinic"),
+                           now);
+        db.exec(QStringLiteral("UPDATE organizations SET require_mfa = 1 WHERE id = ?"),
+                {seedId(QStringLiteral("organization:woodgrove"))});
         for (const AdminSeed &a : demoAdministratorsWithHistory())
             insertAdministrator(db, a, seed.config, now);
         // Grants name workstations by their seed ids; the fleet's seed adds them next.
         seedGrants(db, now);
-        db.exec(QStringLiteral(
-                    "INSERT INTO sso_connections (id, organization_id, display_name, authority, "
-                    "client_id, client_secret, allowed_email_domains, jit_provisioning_enabled, "
-                    "default_role, enabled, created_utc) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 1, ?)"),
-                {seedId(QStringLiteral("sso:northwind")),
-                 seedId(QStringLiteral("organization:northwind")),
-                 QStringLiteral("Northwind Test IdP"),
-                 QStringLiteral("https://idp.northwind.example/"),
-                 QStringLiteral("veltrateam-console"), crypto::randomToken(),
-                 QStringLiteral("northwind.example"), roles::readOnlyMonitor, isoUtc(now)});
+        insertSsoConnections(db, now);
         break;
     case SeedKind::Fleet:
         insertAdministrator(db, superAdministrator, seed.config, now);
@@ -261,7 +298,9 @@ void AdministratorsArea::describe(SeedKind kind, SeedReport &report) const
     report.totpUri =
         totp::otpauthUri(QStringLiteral("VeltraTeam Sim"), report.mfaEmail, demoTotpSecret);
     report.recoveryCodes = demoRecoveryCodes;
-    report.ssoConnections = {QStringLiteral("Northwind Test IdP")};
+    report.ssoConnections = {
+        QStringLiteral("Northwind Test IdP (new northwind.example addresses get a Read-Only "
+                       "Monitor account; Contoso Entra ID and Woodgrove Sign-In are disabled)")};
 }
 
 void AdministratorsArea::installRoutes(Router &router, SimContext &ctx)
@@ -270,6 +309,8 @@ void AdministratorsArea::installRoutes(Router &router, SimContext &ctx)
     installAdminManagementApi(router, ctx);
     installAdministratorsApi(router, ctx);
     installSsoApi(router, ctx);
+    installSsoConnectionsApi(router, ctx);
+    installMfaApi(router, ctx);
 }
 
 void AdministratorsArea::installTestHooks(Router &router, SimContext &ctx)

@@ -19,6 +19,12 @@ struct Administrator;
 // Super Administrators may export the audit trail, and those granted it: by the export grant of
 // the account or by a workstation grant in force that carries canExportLogs.
 bool mayExportAuditTrail(SimContext &ctx, const Administrator &administrator);
+void installSsoConnectionsApi(Router &router, SimContext &ctx);
+void installMfaApi(Router &router, SimContext &ctx);
+
+// An authenticator code of the administrator's key (each step counts once) or an unused
+// recovery code, which this uses up.
+bool acceptSecondFactor(SimContext &ctx, const Administrator &administrator, const QString &code);
 
 // Adds an organisation with the seed's stable id for `key`.
 void insertOrganization(Database &db, const QString &key, const QString &name,

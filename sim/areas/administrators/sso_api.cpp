@@ -1,5 +1,6 @@
 // Single sign-on: the public connection list, the start of a sign-on, and a test identity
-// provider page that stands in for the organisation's real one.
+// provider page that stands in for the organisation's real one. The connection's rules apply
+// at the provider's answer: enabled, allowed e-mail domains, accounts made at first sign-on.
 
 #include "areas/administrators/administrators_area.h"
 #include "areas/audit/audit_trail.h"
@@ -7,6 +8,7 @@
 #include "areas/administrators/administrators.h"
 #include "areas/audit/audit_events.h"
 #include "core/auth/crypto.h"
+#include "core/auth/passwords.h"
 #include "core/auth/sessions.h"
 #include "core/db/database.h"
 #include "core/http/responses.h"
@@ -18,7 +20,9 @@
 #include "core/sim_log.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QUrlQuery>
+#include <QUuid>
 
 namespace sim {
 
@@ -34,23 +38,35 @@ const QString idpPath = QStringLiteral("/sso/test-idp/authorize");
 struct Connection
 {
     QString id;
+    QString organizationId;
     QString displayName;
     QStringList allowedDomains; // lower case; empty allows every address
+    bool jitProvisioningEnabled = false;
+    QString defaultRole;
+    bool hasClientSecret = false;
 };
 
 std::optional<Connection> enabledConnection(Database &db, const QString &id)
 {
-    const auto row = db.one(QStringLiteral("SELECT id, display_name, allowed_email_domains "
-                                           "FROM sso_connections WHERE id = ? AND enabled = 1"),
-                            {id});
+    const auto row = db.one(
+        QStringLiteral("SELECT id, organization_id, display_name, allowed_email_domains, "
+                       "jit_provisioning_enabled, default_role, client_secret <> '' AS has_secret "
+                       "FROM sso_connections WHERE id = ? AND enabled = 1"),
+        {id});
     if (!row)
         return std::nullopt;
-    Connection c{columnText(*row, "id"), columnText(*row, "display_name"), {}};
+    Connection c;
+    c.id = columnText(*row, "id");
+    c.organizationId = columnText(*row, "organization_id");
+    c.displayName = columnText(*row, "display_name");
     for (const QString &domain :
          columnText(*row, "allowed_email_domains").split(QLatin1Char(','))) {
         if (!domain.trimmed().isEmpty())
             c.allowedDomains.append(domain.trimmed().toLower());
     }
+    c.jitProvisioningEnabled = row->value(QStringLiteral("jit_provisioning_enabled")).toBool();
+    c.defaultRole = columnText(*row, "default_role");
+    c.hasClientSecret = row->value(QStringLiteral("has_secret")).toBool();
     return c;
 }
 
@@ -137,6 +153,8 @@ button { display: block; width: 100%; margin: 10px 0; padding: 12px; font-size: 
          cursor: pointer; text-align: left; }
 button.refuse { background: #fff; color: #b42318; border-color: #f0b4ae; text-align: center; }
 small { display: block; color: #d6d9ff; font-size: 12px; }
+input { display: block; width: 100%; box-sizing: border-box; padding: 11px; font-size: 15px;
+        border: 1px solid #c9cedb; border-radius: 8px; }
 </style>
 </head>
 <body><main>%2</main></body>
@@ -165,16 +183,63 @@ QHttpServerResponse idpPage(SimContext &ctx, ApiRequest &request)
     }
     if (buttons.isEmpty())
         buttons = QStringLiteral("<p>No account of this service may sign in through this "
-                                 "connection.</p>\n");
+                                 "connection yet.</p>\n");
+    const QString hiddenState = QStringLiteral(R"(<input type="hidden" name="state" value="%1">)")
+                                    .arg(state.toHtmlEscaped());
     const QString content =
         QStringLiteral(R"(<h1>%1</h1>
 <p>Test identity provider of the VeltraTeam stand-in service. Choose who signs in, or refuse.</p>
 <form method="post" action="%2">
-<input type="hidden" name="state" value="%3">
+%3
 %4<button type="submit" name="decision" value="refuse" class="refuse">Refuse</button>
+</form>
+<form method="post" action="%2">
+%3
+<p>Or sign in with another address of this provider%5:</p>
+<input type="email" name="email" required placeholder="name@example.com" aria-label="Email address">
+<button type="submit" name="decision" value="email">Continue with this address</button>
 </form>)")
-            .arg(connection->displayName.toHtmlEscaped(), idpPath, state.toHtmlEscaped(), buttons);
+            .arg(connection->displayName.toHtmlEscaped(), idpPath, hiddenState, buttons,
+                 connection->jitProvisioningEnabled
+                     ? QStringLiteral(" (a new account is made at the first sign-on)")
+                     : QString());
     return http::html(page(connection->displayName + QStringLiteral(" — sign in"), content));
+}
+
+// "sam.o-neil@x.com" reads "Sam O Neil".
+QString nameFromEmail(const QString &email)
+{
+    QStringList words;
+    for (const QString &part :
+         email.section(QLatin1Char('@'), 0, 0)
+             .split(QRegularExpression(QStringLiteral("[._+-]+")), Qt::SkipEmptyParts))
+        words.append(part.left(1).toUpper() + part.mid(1));
+    return words.isEmpty() ? email : words.join(QLatin1Char(' '));
+}
+
+// The account made at the first sign-on of an address the service does not know: the
+// connection's default role, in the connection's organisation (none for a Super
+// Administrator), with a random password nobody knows.
+Administrator provisionAccount(SimContext &ctx, ApiRequest &request, const Connection &connection,
+                               const QString &email)
+{
+    Administrator a;
+    a.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    a.email = email;
+    a.displayName = nameFromEmail(email);
+    a.role = roles::isAdministratorRole(connection.defaultRole) ? connection.defaultRole
+                                                                : roles::readOnlyMonitor;
+    if (a.role != roles::superAdministrator)
+        a.organizationId = connection.organizationId;
+    a.passwordHash = passwords::hash(crypto::randomToken(), ctx.config.passwordIterations);
+    a.createdUtc = ctx.clock.now();
+    AdministratorStore(ctx.db).insert(a);
+    recordAudit(ctx, request, QStringLiteral("AdministratorCreated"), a.id, audit::success,
+                QStringLiteral("%1 (%2) created as %3 at the first single sign-on through %4")
+                    .arg(a.displayName, a.email, a.role, connection.displayName));
+    qCInfo(lcSim).noquote() << "administrator account made at the first single sign-on:" << a.email;
+    // Read back, so that the record carries what the store adds (the organisation's rules).
+    return *AdministratorStore(ctx.db).byId(a.id);
 }
 
 QHttpServerResponse idpDecision(SimContext &ctx, ApiRequest &request)
@@ -188,18 +253,45 @@ QHttpServerResponse idpDecision(SimContext &ctx, ApiRequest &request)
     ctx.db.exec(QStringLiteral("UPDATE sso_flows SET used_utc = ? WHERE state = ?"),
                 {isoUtc(ctx.clock.now()), state});
 
+    const auto refuse = [&](const char *why) {
+        qCInfo(lcSim).noquote() << "single sign-on through" << connection->displayName
+                                << "refused:" << why;
+        return http::redirect(consoleReturn(ctx, false));
+    };
     const QString administratorId =
         form.queryItemValue(QStringLiteral("administratorId"), QUrl::FullyDecoded);
+    QString email = form.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded).trimmed();
     if (form.queryItemValue(QStringLiteral("decision")) == QLatin1String("refuse") ||
-        administratorId.isEmpty()) {
-        qCInfo(lcSim).noquote() << "single sign-on refused at" << connection->displayName;
-        return http::redirect(consoleReturn(ctx, false));
-    }
+        (administratorId.isEmpty() && email.isEmpty()))
+        return refuse("by the identity provider");
+    // The exchange with the provider authenticates the service with the client secret.
+    if (!connection->hasClientSecret)
+        return refuse("the connection has no client secret");
+
     AdministratorStore store(ctx.db);
-    const auto administrator = store.byId(administratorId);
-    if (!administrator || !administrator->isActive() ||
-        !domainAllowed(*connection, administrator->email))
-        return http::redirect(consoleReturn(ctx, false));
+    std::optional<Administrator> administrator;
+    if (!administratorId.isEmpty()) {
+        administrator = store.byId(administratorId);
+        if (!administrator)
+            return refuse("unknown account");
+        email = administrator->email;
+    } else {
+        static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+        if (!address.match(email).hasMatch())
+            return refuse("not an email address");
+        administrator = store.byEmail(email);
+    }
+    if (!domainAllowed(*connection, email))
+        return refuse("the address is not in the connection's email domains");
+    if (!administrator) {
+        if (!connection->jitProvisioningEnabled)
+            return refuse("no account has that address");
+        Transaction tx(ctx.db);
+        administrator = provisionAccount(ctx, request, *connection, email);
+        tx.commit();
+    }
+    if (!administrator->isActive())
+        return refuse("the account cannot sign in");
 
     store.recordSignIn(administrator->id, ctx.clock.now());
     const auto tokens = ctx.sessions.openAdminSession(*administrator, QStringLiteral("sso"));

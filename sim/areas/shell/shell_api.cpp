@@ -122,13 +122,18 @@ QHttpServerResponse replaceCapabilities(SimContext &ctx, ApiRequest &r)
 
 void installShellApi(Router &router, SimContext &ctx)
 {
-    router.add(Router::Method::Get, QStringLiteral("/api/administrators/me/capabilities"),
-               Router::Access::Administrator, [&ctx](ApiRequest &r) {
-                   const QStringList keys =
-                       AdminAccessStore(ctx.db).capabilities(r.requireAdmin().administrator.id);
-                   return http::json(QJsonObject{
-                       {QStringLiteral("capabilities"), QJsonArray::fromStringList(keys)}});
-               });
+    // The sidebar's two reads are served to an administrator who must still set up a second
+    // factor, so that the console can lay out its menu and show why the pages stay shut.
+    router.add(
+        Router::Method::Get, QStringLiteral("/api/administrators/me/capabilities"),
+        Router::Access::Administrator,
+        [&ctx](ApiRequest &r) {
+            const QStringList keys =
+                AdminAccessStore(ctx.db).capabilities(r.requireAdmin().administrator.id);
+            return http::json(
+                QJsonObject{{QStringLiteral("capabilities"), QJsonArray::fromStringList(keys)}});
+        },
+        Router::AllowedBeforeMfaEnrollment);
     // After …/me/capabilities, which it would otherwise shadow.
     router.add(Router::Method::Get, QStringLiteral("/api/administrators/{id}/capabilities"),
                Router::Access::Administrator,
@@ -143,7 +148,8 @@ void installShellApi(Router &router, SimContext &ctx)
                    const Administrator &self = r.requireAdmin().administrator;
                    return http::json(AdminAccessStore::toJson(
                        AdminAccessStore(ctx.db).effectiveTabPermissions(self.id, self.role)));
-               });
+               },
+               Router::AllowedBeforeMfaEnrollment);
 
     router.add(Router::Method::Get, QStringLiteral("/api/veltradns/status"),
                Router::Access::Administrator, [&ctx](ApiRequest &) {

@@ -36,6 +36,17 @@ bool isParameter(const QString &segment)
            segment.endsWith(QLatin1Char('}'));
 }
 
+// An organisation that requires a second factor does not lock its administrators out: they
+// sign in, and only what setting one up needs is served until they have.
+void checkMfaEnrollment(int routeFlags, const Administrator &administrator)
+{
+    if (administrator.mfaEnrollmentRequired() && !(routeFlags & Router::AllowedBeforeMfaEnrollment))
+        throw ApiFailure(ApiFailure::Status::Forbidden,
+                         QStringLiteral("Your organisation requires two-factor authentication. "
+                                        "Open Two-Factor Auth in the profile menu to turn it on."),
+                         QStringLiteral("mfa_enrollment_required"));
+}
+
 } // namespace
 
 QByteArray methodName(QHttpServerRequest::Method method)
@@ -243,6 +254,7 @@ void Router::authorise(const Route &route, ApiRequest &request)
                              QStringLiteral("Your password was reset by an administrator. Choose "
                                             "a new password to continue."),
                              QStringLiteral("password_change_required"));
+        checkMfaEnrollment(route.flags, request.admin->administrator);
         if (m_adminCheck)
             m_adminCheck(request, route.method);
         return;

@@ -29,6 +29,12 @@ public:
         // Served while the account must still choose a new password; every other protected
         // route then answers 403 with the code "password_change_required".
         AllowedBeforePasswordChange = 1,
+        // Served while the administrator's organisation requires a second factor that the
+        // account has not set up; every other administrator route then answers 403 with the
+        // code "mfa_enrollment_required" (after the password-change check).
+        AllowedBeforeMfaEnrollment = 2,
+        // The own record, the password change and the own second factor.
+        AllowedWhileGated = AllowedBeforePasswordChange | AllowedBeforeMfaEnrollment,
     };
 
     using Method = QHttpServerRequest::Method;
