@@ -41,6 +41,12 @@ const QByteArray administrators = R"([
    "lastLoginUtc": null, "createdUtc": "2026-01-04T08:00:00Z"}
 ])";
 
+void typeText(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
 QQuickItem *rowItem(ViewHarness &view, const QString &name)
 {
     for (QQuickItem *cell : view.findAll("administratorCell")) {
@@ -66,6 +72,9 @@ private slots:
     void superAdministratorAccess();
     void administratorAccess();
     void listFailure();
+    void disableRefused();
+    void resetPassword();
+    void workstationAccess();
 
 private:
     bool loadView(ViewHarness &view, QSize size = {1440, 1000});
@@ -330,6 +339,96 @@ void TestAdminViews::listFailure()
     QCOMPARE(view.text("administratorsError"), QStringLiteral("Not allowed here."));
     QVERIFY(!view.shown("administratorsContent"));
     view.close();
+}
+
+void TestAdminViews::disableRefused()
+{
+    m_server->setResponse(
+        "/api/administrators/adm-1",
+        CannedResponse::json(409, R"({"message": "You cannot disable your own account."})"));
+    ViewHarness view;
+    QVERIFY(loadView(view));
+    QTRY_COMPARE(view.findAll("disableAction").size(), 4);
+    view.click(view.findAll("disableAction").at(0)); // Sam Root
+    QTRY_VERIFY(view.shown("dialogConfirm"));
+    QCOMPARE(view.findShown("dialogTitle")->property("text").toString(),
+             QStringLiteral("Disable Administrator?"));
+    QCOMPARE(view.findShown("dialogText")->property("text").toString(),
+             QStringLiteral("Sam Root will immediately lose access. All active sessions will be "
+                            "terminated."));
+    QCOMPARE(view.findShown("dialogConfirm")->property("text").toString(),
+             QStringLiteral("Disable Access"));
+    view.click(view.findShown("dialogConfirm"));
+    QTRY_VERIFY(view.findShown("dialogError"));
+    QCOMPARE(view.findShown("dialogError")->property("text").toString(),
+             QStringLiteral("You cannot disable your own account."));
+    QVERIFY(view.findShown("dialogConfirm")->isEnabled()); // it can be pressed again
+    view.snapshot(QStringLiteral("disable-refused"));
+    view.close();
+}
+
+void TestAdminViews::resetPassword()
+{
+    m_server->setResponse("/api/administrators/adm-2/reset-password",
+                          CannedResponse::json(200, "{}"));
+    ViewHarness view;
+    QVERIFY(loadView(view));
+    QTRY_COMPARE(view.findAll("resetAction").size(), 4);
+    view.click(view.findAll("resetAction").at(1)); // Riley Ops
+    QTRY_VERIFY(view.shown("resetSubmit"));
+    view.find("resetNew")->forceActiveFocus();
+    typeText(view.window(), "short");
+    view.click("resetSubmit");
+    QTRY_VERIFY(view.visibleTexts().contains(QStringLiteral("Min 8 characters")));
+    QVERIFY(view.visibleTexts().contains(QStringLiteral("Passwords don't match")));
+    QCOMPARE(m_server->requestCount("/api/administrators/adm-2/reset-password"), 0);
+
+    // Typed on, then Enter in the confirmation submits.
+    view.find("resetNew")->forceActiveFocus();
+    typeText(view.window(), "-12345");
+    view.find("resetConfirm")->forceActiveFocus();
+    typeText(view.window(), "short-12345");
+    view.snapshot(QStringLiteral("reset-password"));
+    QTest::keyClick(view.window(), Qt::Key_Return);
+    QTRY_VERIFY(view.shown("resetDone"));
+    QCOMPARE(view.text("resetDoneTitle"), QStringLiteral("Password reset successfully"));
+    QCOMPARE(m_server->requests("/api/administrators/adm-2/reset-password").first().body,
+             QByteArray(R"({"newPassword":"short-12345"})"));
+    view.close();
+}
+
+void TestAdminViews::workstationAccess()
+{
+    m_server->setResponse("/api/administrators/adm-2/permissions", CannedResponse::json(200, R"([
+        {"id": "g1", "virtualMachineId": "vm-1", "department": null, "canView": true,
+         "canExportLogs": true, "revokedUtc": null},
+        {"id": "g2", "virtualMachineId": "0123456789abcdef", "canView": true,
+         "canExportLogs": false, "revokedUtc": null},
+        {"id": "g3", "virtualMachineId": null, "department": "Finance", "canView": true,
+         "canExportLogs": false, "revokedUtc": "2026-03-01T08:00:00Z"}])"));
+    m_server->setResponse("/api/vms", CannedResponse::json(200, R"({"items": [
+        {"id": "vm-1", "name": "FIN-WS-01", "employeeName": "Dana Reyes"},
+        {"id": "vm-2", "name": "ENG-WS-02", "employeeName": "Ola Berg"}], "totalCount": 2})"));
+    for (const bool dark : {false, true}) {
+        ViewHarness view;
+        view.setDark(dark);
+        QVERIFY(loadView(view));
+        QTRY_COMPARE(view.findAll("permissionsAction").size(), 4);
+        view.click(view.findAll("permissionsAction").at(1)); // Riley Ops
+        QTRY_COMPARE(view.findAll("grantRow").size(), 2);
+        QStringList titles;
+        for (QQuickItem *row : view.findAll("grantRow"))
+            titles.append(view.find("grantTitle", row)->property("text").toString() + " / " +
+                          view.find("grantRights", row)->property("text").toString());
+        QCOMPARE(titles, (QStringList{"FIN-WS-01 / View · Export logs", "01234567 / View"}));
+        QCOMPARE(view.find("grantMachine")->property("currentText").toString(),
+                 QStringLiteral("FIN-WS-01 (Dana Reyes)"));
+        QVERIFY(view.find("grantCanView")->property("checked").toBool());
+        QVERIFY(!view.find("grantCanExport")->property("checked").toBool());
+        QVERIFY(view.find("grantSubmit")->isEnabled());
+        view.snapshot(QStringLiteral("workstation-access"));
+        view.close();
+    }
 }
 
 QTEST_MAIN(TestAdminViews)
