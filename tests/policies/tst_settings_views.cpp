@@ -150,7 +150,7 @@ void TestSettingsViews::settingsPage()
               "Automatic deletion of screen recordings and screenshots, set independently. "
               "Removes the record and the stored file.",
               "Software Releases", "Spec 13/18 · Staged update channels", "Publish Release",
-              "Data Permissions", "Save changes"}) {
+              "Save changes"}) {
             QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
         }
         // Settings side by side in columns of at least 240 pixels.

@@ -139,6 +139,7 @@ QCoro::Task<> AdministratorAccess::load()
     m_error.clear();
     m_savingTab.clear();
     m_placing = false;
+    m_organizationId = m_initialOrganization;
     m_loadingLevels = !m_administratorId.isEmpty();
     emit stateChanged();
     if (m_administratorId.isEmpty())
