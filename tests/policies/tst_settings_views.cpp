@@ -112,14 +112,6 @@ void TestSettingsViews::init()
     m_server->setResponse(
         "/api/administrators/me/capabilities",
         CannedResponse::json(200, R"({"capabilities": ["ManageDataRetention"]})"));
-    m_server->setResponse("/api/administrators", CannedResponse::json(200, R"([
-        {"id": "adm-2", "displayName": "Riley Ops", "email": "riley@example.com",
-         "role": "Administrator"},
-        {"id": "adm-1", "displayName": "Sam Root", "email": "sam@example.com",
-         "role": "SuperAdministrator"}])"));
-    m_server->setResponse("/api/administrators/adm-2/capabilities",
-                          CannedResponse::json(200, R"({"capabilities": ["VeltraDnsView",
-                              "VeltraDnsViewLogs"]})"));
 }
 
 void TestSettingsViews::cleanup()
@@ -158,7 +150,7 @@ void TestSettingsViews::settingsPage()
               "Automatic deletion of screen recordings and screenshots, set independently. "
               "Removes the record and the stored file.",
               "Software Releases", "Spec 13/18 · Staged update channels", "Publish Release",
-              "Data Permissions", "Save changes"}) {
+              "Save changes"}) {
             QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
         }
         // Settings side by side in columns of at least 240 pixels.
@@ -193,11 +185,8 @@ void TestSettingsViews::settingsPage()
         QVERIFY(view.visibleTexts().contains(QStringLiteral("v1.2.0")));
         QVERIFY(view.visibleTexts().contains(QStringLiteral("Production")));
 
-        // Data permissions of the first administrator: the Viewer preset is highlighted.
-        QTRY_VERIFY(view.shown("dataPermissionsPanel"));
-        QTRY_VERIFY(view.find("preset:Viewer")->property("filled").toBool());
-        QVERIFY(!view.find("preset:Security")->property("filled").toBool());
-        QVERIFY(view.visibleTexts().contains(QStringLiteral("DATA DELETION & RETENTION")));
+        // Data permissions are edited in the Administrators page's access dialog.
+        QVERIFY(!view.find("dataPermissionsPanel"));
 
         // Editing a field enables the save.
         QObject *card = view.find("operationalSettingsCard");
@@ -251,7 +240,6 @@ void TestSettingsViews::readOnlyAdministrator()
                             "data retention” permission."));
     QVERIFY(!view.shown("retentionSave"));
     QVERIFY(!view.shown("publishToggle"));
-    QVERIFY(!view.shown("dataPermissionsCard"));
     QCOMPARE(m_server->requestCount("/api/administrators"), 0);
     view.close();
 }

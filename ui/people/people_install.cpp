@@ -6,7 +6,7 @@
 
 namespace {
 
-[[maybe_unused]] QUrl peopleView(const char *file)
+QUrl peopleView(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/VeltraTeam/People/") + QLatin1String(file));
 }
@@ -17,7 +17,7 @@ namespace people {
 
 void install(ShellRegistry &registry)
 {
-    Q_UNUSED(registry);
+    registry.setPageSource(QStringLiteral("admins"), peopleView("AdministratorsPage.qml"));
 }
 
 } // namespace people

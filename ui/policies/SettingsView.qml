@@ -6,8 +6,8 @@ import VeltraTeam.Policies
 import VeltraTeam.Shell
 
 // The Settings page's content, fed by its owner: the signed-in role and capability set.
-// Operational settings, storage and retention, software releases, the privacy controls and
-// data permissions; it scrolls, and Tab walks through every control.
+// Operational settings, storage and retention, software releases and the privacy controls;
+// it scrolls, and Tab walks through every control.
 Item {
     id: root
 
@@ -98,17 +98,6 @@ Item {
 
             PrivacyControlsPanel {
                 Layout.fillWidth: true
-            }
-
-            // Only Super Administrators list the administrators and edit their grants.
-            Loader {
-                objectName: "dataPermissionsLoader"
-                Layout.fillWidth: true
-                active: root.role === "SuperAdministrator"
-                visible: active
-                sourceComponent: DataPermissionsCard {
-                    signedInCapabilities: root.capabilities
-                }
             }
         }
     }

@@ -1,0 +1,3 @@
+#include "people/admins_log.h"
+
+Q_LOGGING_CATEGORY(lcAdmins, "veltrateam.admins")
