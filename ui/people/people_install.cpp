@@ -6,7 +6,7 @@
 
 namespace {
 
-[[maybe_unused]] QUrl peopleView(const char *file)
+QUrl peopleView(const char *file)
 {
     return QUrl(QStringLiteral("qrc:/VeltraTeam/People/") + QLatin1String(file));
 }
@@ -17,7 +17,8 @@ namespace people {
 
 void install(ShellRegistry &registry)
 {
-    Q_UNUSED(registry);
+    // The account menu's "Two-Factor Auth" opens this dialog.
+    registry.setFramePart(QStringLiteral("twoFactor"), peopleView("TwoFactorDialog.qml"));
 }
 
 } // namespace people
