@@ -383,8 +383,8 @@ void TestLiveState::loadErrorBanners()
 {
     QFETCH(QByteArray, body);
     QFETCH(QString, kind);
-    m_server->setResponse("/api/vms", CannedResponse::json(kind == u"mfaEnrollment" ? 403 : 503,
-                                                           body));
+    m_server->setResponse("/api/vms",
+                          CannedResponse::json(kind == u"mfaEnrollment" ? 403 : 503, body));
     m_state->start();
     QTRY_COMPARE(m_state->banners().size(), 1);
     const QVariantMap banner = m_state->banners().first().toMap();

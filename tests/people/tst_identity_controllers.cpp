@@ -149,8 +149,6 @@ void TestIdentityControllers::organisationsLoadAndCreate()
     QVERIFY(!controller.canCreate());
     testsupport::waitFor(controller.createNow());
     QCOMPARE(writes(*m_server), 0);
-    m_server->script("/api/organizations", {CannedResponse::json(201, R"({"id": "org-3"})"),
-                                            CannedResponse::json(200, organizationsAnswer)});
     m_server->setHandler("/api/organizations", [](const RecordedRequest &request) {
         return request.method == "POST" ? CannedResponse::json(201, R"({"id": "org-3"})")
                                         : CannedResponse::json(200, organizationsAnswer);
@@ -244,13 +242,11 @@ void TestIdentityControllers::requirementToggles()
 
 void TestIdentityControllers::refusedPlacementReloadsStoredOne()
 {
-    m_server->setResponse("/api/organizations/virtual-machines/vm-2",
-                          CannedResponse::json(400, R"({"error": "unknown"})", true));
     m_server->script("/api/organizations/virtual-machines/vm-1",
                      {CannedResponse::json(500, "not json")});
-    m_server->setResponse("/api/organizations/virtual-machines/vm-2",
-                          CannedResponse::json(409, R"({"message": "That organisation is full."})",
-                                               true));
+    m_server->setResponse(
+        "/api/organizations/virtual-machines/vm-2",
+        CannedResponse::json(409, R"({"message": "That organisation is full."})", true));
     OrganizationsController controller;
     controller.setServices(m_services.get());
     testsupport::waitFor(controller.load());
@@ -281,8 +277,9 @@ void TestIdentityControllers::refusedPlacementReloadsStoredOne()
     QVERIFY(body.contains("organizationId"));
     QVERIFY(body.value("organizationId").isNull());
     QCOMPARE(controller.errorText(), QStringLiteral("Failed to assign VM."));
-    QCOMPARE(rowOf(controller.machines(), QStringLiteral("vm-1")).value("organizationId").toString(),
-             QStringLiteral("org-1"));
+    QCOMPARE(
+        rowOf(controller.machines(), QStringLiteral("vm-1")).value("organizationId").toString(),
+        QStringLiteral("org-1"));
 }
 
 void TestIdentityControllers::loadFailures()
@@ -296,8 +293,9 @@ void TestIdentityControllers::loadFailures()
     QCOMPARE(controller.errorText(), QStringLiteral("Failed to load organisations."));
     QVERIFY(controller.machines().isEmpty());
 
-    m_server->setResponse("/api/sso/connections",
-                          CannedResponse::json(403, R"({"message": "Super administrators only."})"));
+    m_server->setResponse(
+        "/api/sso/connections",
+        CannedResponse::json(403, R"({"message": "Super administrators only."})"));
     SsoController sso;
     sso.setServices(m_services.get());
     testsupport::waitFor(sso.load());
@@ -454,13 +452,16 @@ void TestIdentityControllers::trashDeletesAtOnce()
 
 void TestIdentityControllers::enrolmentShowsCodesOnce()
 {
-    m_server->script("/api/auth/mfa/status",
-                     {CannedResponse::json(200, R"({"enabled": false, "recoveryCodesRemaining": 0})"),
-                      CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 8})")});
-    m_server->setResponse("/api/auth/mfa/enroll/begin",
-                          CannedResponse::json(200, R"({"secret": "jbswy3dpehpk3pxpjbswy3dpehpk3pxp"})"));
-    m_server->setResponse("/api/auth/mfa/enroll/confirm",
-                          CannedResponse::json(200, R"({"recoveryCodes": ["abcd-efgh", "ijkl-mnop"]})"));
+    m_server->script(
+        "/api/auth/mfa/status",
+        {CannedResponse::json(200, R"({"enabled": false, "recoveryCodesRemaining": 0})"),
+         CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 8})")});
+    m_server->setResponse(
+        "/api/auth/mfa/enroll/begin",
+        CannedResponse::json(200, R"({"secret": "jbswy3dpehpk3pxpjbswy3dpehpk3pxp"})"));
+    m_server->setResponse(
+        "/api/auth/mfa/enroll/confirm",
+        CannedResponse::json(200, R"({"recoveryCodes": ["abcd-efgh", "ijkl-mnop"]})"));
     TwoFactorController controller;
     controller.setServices(m_services.get());
     controller.setCopiedFor(50ms);
@@ -506,10 +507,12 @@ void TestIdentityControllers::enrolmentShowsCodesOnce()
 
 void TestIdentityControllers::refusedStepsShowServiceText()
 {
-    m_server->setResponse("/api/auth/mfa/status",
-                          CannedResponse::json(200, R"({"enabled": false, "recoveryCodesRemaining": 0})"));
-    m_server->setResponse("/api/auth/mfa/enroll/begin",
-                          CannedResponse::json(409, R"({"message": "A second factor is already enabled."})"));
+    m_server->setResponse(
+        "/api/auth/mfa/status",
+        CannedResponse::json(200, R"({"enabled": false, "recoveryCodesRemaining": 0})"));
+    m_server->setResponse(
+        "/api/auth/mfa/enroll/begin",
+        CannedResponse::json(409, R"({"message": "A second factor is already enabled."})"));
     TwoFactorController controller;
     controller.setServices(m_services.get());
     testsupport::waitFor(controller.loadStatus());
@@ -546,16 +549,20 @@ void TestIdentityControllers::refusedStepsShowServiceText()
 
 void TestIdentityControllers::regenerateAndDisable()
 {
-    m_server->script("/api/auth/mfa/status",
-                     {CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 1})"),
-                      CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 8})"),
-                      CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 8})"),
-                      CannedResponse::json(200, R"({"enabled": false, "recoveryCodesRemaining": 0})")});
-    m_server->setResponse("/api/auth/mfa/recovery-codes/regenerate",
-                          CannedResponse::json(200, R"({"recoveryCodes": ["new1-code", "new2-code"]})"));
-    m_server->script("/api/auth/mfa/disable",
-                     {CannedResponse::json(409, R"({"message": "Your organisation requires two-factor authentication."})"),
-                      CannedResponse::json(204, "")});
+    m_server->script(
+        "/api/auth/mfa/status",
+        {CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 1})"),
+         CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 8})"),
+         CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 8})"),
+         CannedResponse::json(200, R"({"enabled": false, "recoveryCodesRemaining": 0})")});
+    m_server->setResponse(
+        "/api/auth/mfa/recovery-codes/regenerate",
+        CannedResponse::json(200, R"({"recoveryCodes": ["new1-code", "new2-code"]})"));
+    m_server->script(
+        "/api/auth/mfa/disable",
+        {CannedResponse::json(
+             409, R"({"message": "Your organisation requires two-factor authentication."})"),
+         CannedResponse::json(204, "")});
     TwoFactorController controller;
     controller.setServices(m_services.get());
     testsupport::waitFor(controller.loadStatus());
@@ -568,9 +575,9 @@ void TestIdentityControllers::regenerateAndDisable()
     controller.setCurrentCode(QStringLiteral(" abcd-efgh "));
     QVERIFY(controller.canUseCurrentCode());
     testsupport::waitFor(controller.regenerateNow());
-    QCOMPARE(bodyOf(m_server->requests("/api/auth/mfa/recovery-codes/regenerate").first())
-                 .value("code"),
-             QJsonValue(QStringLiteral("abcd-efgh")));
+    QCOMPARE(
+        bodyOf(m_server->requests("/api/auth/mfa/recovery-codes/regenerate").first()).value("code"),
+        QJsonValue(QStringLiteral("abcd-efgh")));
     QCOMPARE(controller.recoveryCodes(), QStringList({"new1-code", "new2-code"}));
     QCOMPARE(controller.remainingText(), QStringLiteral("8 recovery codes left"));
 

@@ -14,8 +14,9 @@ Q_DECLARE_METATYPE(ConnectionForm)
 
 namespace {
 
-const QList<Organization> organizations{{QStringLiteral("org-1"), QStringLiteral("Acme"), 2, 5, true},
-                                        {QStringLiteral("org-2"), QStringLiteral("Globex"), 0, 1, false}};
+const QList<Organization> organizations{
+    {QStringLiteral("org-1"), QStringLiteral("Acme"), 2, 5, true},
+    {QStringLiteral("org-2"), QStringLiteral("Globex"), 0, 1, false}};
 
 } // namespace
 
@@ -61,11 +62,26 @@ void TestIdentityRules::placementLine_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("organization");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("employee, unassigned") << "Dana Reyes" << "VM-1" << "" << "Dana Reyes";
-    QTest::newRow("no employee: the code") << "" << "VM-2" << "" << "VM-2";
-    QTest::newRow("blank employee: the code") << "  " << "VM-2" << "" << "VM-2";
-    QTest::newRow("placed") << "Dana Reyes" << "VM-1" << "org-2" << "Dana Reyes · Globex";
-    QTest::newRow("placed, unknown organisation") << "" << "VM-3" << "org-9" << "VM-3 · —";
+    QTest::newRow("employee, unassigned") << "Dana Reyes"
+                                          << "VM-1"
+                                          << ""
+                                          << "Dana Reyes";
+    QTest::newRow("no employee: the code") << ""
+                                           << "VM-2"
+                                           << ""
+                                           << "VM-2";
+    QTest::newRow("blank employee: the code") << "  "
+                                              << "VM-2"
+                                              << ""
+                                              << "VM-2";
+    QTest::newRow("placed") << "Dana Reyes"
+                            << "VM-1"
+                            << "org-2"
+                            << "Dana Reyes · Globex";
+    QTest::newRow("placed, unknown organisation") << ""
+                                                  << "VM-3"
+                                                  << "org-9"
+                                                  << "VM-3 · —";
 }
 
 void TestIdentityRules::placementLine()
@@ -80,14 +96,16 @@ void TestIdentityRules::groupedKey_data()
 {
     QTest::addColumn<QString>("secret");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("32 characters: eight groups")
-        << "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"
-        << "JBSW Y3DP EHPK 3PXP JBSW Y3DP EHPK 3PXP";
-    QTest::newRow("odd length: a short last group") << "ABCDEFGHIJ" << "ABCD EFGH IJ";
-    QTest::newRow("exactly four") << "ABCD" << "ABCD";
-    QTest::newRow("spaces and lower case from the service")
-        << " jbsw y3dp\tehpk 3pxp " << "JBSW Y3DP EHPK 3PXP";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("32 characters: eight groups") << "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"
+                                                 << "JBSW Y3DP EHPK 3PXP JBSW Y3DP EHPK 3PXP";
+    QTest::newRow("odd length: a short last group") << "ABCDEFGHIJ"
+                                                    << "ABCD EFGH IJ";
+    QTest::newRow("exactly four") << "ABCD"
+                                  << "ABCD";
+    QTest::newRow("spaces and lower case from the service") << " jbsw y3dp\tehpk 3pxp "
+                                                            << "JBSW Y3DP EHPK 3PXP";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestIdentityRules::groupedKey()

@@ -55,7 +55,8 @@ QByteArray dialogScene(const char *type)
         import VeltraTeam.People
         Item {
             property alias dialog: dialog
-            )") + type + R"( { id: dialog }
+            )") +
+           type + R"( { id: dialog }
             Component.onCompleted: dialog.open()
         })";
 }
@@ -112,8 +113,8 @@ bool TestIdentityViews::loadDialog(ViewHarness &view, const char *type, bool dar
 {
     view.setDark(dark);
     Services::attach(&view.engine(), m_services.get());
-    const bool loaded = view.loadData(dialogScene(type), QUrl(QStringLiteral("qrc:/Scene.qml")),
-                                      {}, {1000, 860});
+    const bool loaded =
+        view.loadData(dialogScene(type), QUrl(QStringLiteral("qrc:/Scene.qml")), {}, {1000, 860});
     if (!loaded)
         qWarning() << view.errors();
     return loaded;
@@ -130,8 +131,8 @@ void TestIdentityViews::organisationsDialog()
         for (const char *expected :
              {"Organisations", "Tenants that bound who can see which VMs", "ORGANISATIONS", "Acme",
               "2 admins · 1 VM", "1 admin · 0 VMs", "MFA required", "MFA optional",
-              "VIRTUAL MACHINE ASSIGNMENT", "FIN-WS-01", "Dana Reyes · Acme", "VM-2",
-              "Unassigned", "Create", "Done"}) {
+              "VIRTUAL MACHINE ASSIGNMENT", "FIN-WS-01", "Dana Reyes · Acme", "VM-2", "Unassigned",
+              "Create", "Done"}) {
             QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
         }
         QVERIFY(!view.find("organizationCreate")->isEnabled());
@@ -169,10 +170,9 @@ void TestIdentityViews::singleSignOnForm()
         QVERIFY(loadDialog(view, "SingleSignOnDialog", dark));
         QTRY_VERIFY(view.findShown("ssoRow:c-1"));
         QStringList texts = view.visibleTexts();
-        for (const char *expected :
-             {"Single Sign-On", "OIDC identity providers, per organisation", "Add connection",
-              "Acme Entra ID", "enabled", "JIT",
-              "Acme · https://login.microsoftonline.com/acme/v2.0"}) {
+        for (const char *expected : {"Single Sign-On", "OIDC identity providers, per organisation",
+                                     "Add connection", "Acme Entra ID", "enabled", "JIT",
+                                     "Acme · https://login.microsoftonline.com/acme/v2.0"}) {
             QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
         }
         view.snapshot(QStringLiteral("people-sso-list"));
@@ -229,17 +229,20 @@ void TestIdentityViews::singleSignOnForm()
 
 void TestIdentityViews::twoFactorEnrolment()
 {
-    m_server->setResponse("/api/auth/mfa/enroll/begin",
-                          CannedResponse::json(200, R"({"secret": "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"})"));
-    m_server->setResponse("/api/auth/mfa/enroll/confirm",
-                          CannedResponse::json(200, R"({"recoveryCodes": ["abcd-efgh", "ijkl-mnop"]})"));
+    m_server->setResponse(
+        "/api/auth/mfa/enroll/begin",
+        CannedResponse::json(200, R"({"secret": "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"})"));
+    m_server->setResponse(
+        "/api/auth/mfa/enroll/confirm",
+        CannedResponse::json(200, R"({"recoveryCodes": ["abcd-efgh", "ijkl-mnop"]})"));
     for (const bool dark : {false, true}) {
         // Enabled once this round confirmed.
         const int before = m_server->requestCount("/api/auth/mfa/enroll/confirm");
         m_server->setHandler("/api/auth/mfa/status", [this, before](const RecordedRequest &) {
             const bool on = m_server->requestCount("/api/auth/mfa/enroll/confirm") > before;
-            return CannedResponse::json(200, on ? R"({"enabled": true, "recoveryCodesRemaining": 8})"
-                                                : R"({"enabled": false, "recoveryCodesRemaining": 0})");
+            return CannedResponse::json(200,
+                                        on ? R"({"enabled": true, "recoveryCodesRemaining": 8})"
+                                           : R"({"enabled": false, "recoveryCodesRemaining": 0})");
         });
         ViewHarness view;
         QVERIFY(loadDialog(view, "TwoFactorDialog", dark));
@@ -251,7 +254,8 @@ void TestIdentityViews::twoFactorEnrolment()
         view.click(view.findShown("twoFactorEnable"));
         QTRY_VERIFY(view.findShown("twoFactorEnrolment"));
         QVERIFY(!view.shown("twoFactorStatus"));
-        QCOMPARE(view.text("twoFactorKey"), QStringLiteral("JBSW Y3DP EHPK 3PXP JBSW Y3DP EHPK 3PXP"));
+        QCOMPARE(view.text("twoFactorKey"),
+                 QStringLiteral("JBSW Y3DP EHPK 3PXP JBSW Y3DP EHPK 3PXP"));
         QVERIFY(view.visibleTexts().contains(QStringLiteral("Setup key (enter manually)")));
         QQuickItem *code = view.findShown("twoFactorVerificationCode");
         QTRY_VERIFY(code->hasActiveFocus());
@@ -289,9 +293,10 @@ void TestIdentityViews::mfaBanner()
 {
     m_server->setResponse(
         "/api/vms",
-        CannedResponse::json(403, QStringLiteral(R"({"message": "%1", "code": "mfa_enrollment_required"})")
-                                      .arg(mfaSentence)
-                                      .toUtf8()));
+        CannedResponse::json(
+            403, QStringLiteral(R"({"message": "%1", "code": "mfa_enrollment_required"})")
+                     .arg(mfaSentence)
+                     .toUtf8()));
     LiveState state(m_services.get(), nullptr);
     state.start();
     QTRY_VERIFY(state.fleet()->loadError().isValid());

@@ -68,8 +68,7 @@ ConnectionForm newConnectionForm(const QList<organization_list::Organization> &o
 
 bool isConnectionRole(const QString &role)
 {
-    return role == u"ReadOnlyMonitor" || role == u"Administrator" ||
-           role == u"SuperAdministrator";
+    return role == u"ReadOnlyMonitor" || role == u"Administrator" || role == u"SuperAdministrator";
 }
 
 ConnectionForm editConnectionForm(const QJsonObject &connection)

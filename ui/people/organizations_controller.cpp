@@ -10,6 +10,8 @@
 #include <QJsonValue>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 
 const QString loadFailure = QStringLiteral("Failed to load organisations.");
@@ -81,8 +83,8 @@ QVariantList OrganizationsController::machines() const
 
 QVariantList OrganizationsController::placementChoices() const
 {
-    QVariantList choices{
-        QVariantMap{{QStringLiteral("value"), QString()}, {QStringLiteral("text"), unassignedText}}};
+    QVariantList choices{QVariantMap{{QStringLiteral("value"), QString()},
+                                     {QStringLiteral("text"), unassignedText}}};
     choices.append(organization_list::choices(m_organizations));
     return choices;
 }
@@ -176,9 +178,8 @@ QCoro::Task<bool> OrganizationsController::store(QString path, QByteArray method
     setError({});
     QString failure;
     try {
-        QCoro::Task<ApiResponse> request =
-            callService(api(), std::move(path), RequestOptions::json(std::move(method), body),
-                        fallback);
+        QCoro::Task<ApiResponse> request = callService(
+            api(), std::move(path), RequestOptions::json(std::move(method), body), fallback);
         co_await std::move(request);
     } catch (const UserError &error) {
         failure = shown(error, fallback);
@@ -224,15 +225,16 @@ QCoro::Task<> OrganizationsController::toggleMfaNow(QString organizationId)
 {
     if (m_busy)
         co_return;
-    const auto found = std::find_if(
-        m_organizations.cbegin(), m_organizations.cend(),
-        [&organizationId](const organization_list::Organization &o) { return o.id == organizationId; });
+    const auto found = std::find_if(m_organizations.cbegin(), m_organizations.cend(),
+                                    [&organizationId](const organization_list::Organization &o) {
+                                        return o.id == organizationId;
+                                    });
     if (found == m_organizations.cend())
         co_return;
     const QPointer<OrganizationsController> self(this);
-    QCoro::Task<bool> storing = store(
-        QStringLiteral("/api/organizations/%1/require-mfa").arg(pathSegment(organizationId)), "PUT",
-        QJsonObject{{QStringLiteral("requireMfa"), !found->requireMfa}}, mfaFailure);
+    QCoro::Task<bool> storing =
+        store(QStringLiteral("/api/organizations/%1/require-mfa").arg(pathSegment(organizationId)),
+              "PUT", QJsonObject{{QStringLiteral("requireMfa"), !found->requireMfa}}, mfaFailure);
     const bool stored = co_await std::move(storing);
     if (!self || !stored)
         co_return;
@@ -243,9 +245,10 @@ QCoro::Task<> OrganizationsController::toggleMfaNow(QString organizationId)
 void OrganizationsController::startRename(const QString &organizationId)
 {
     const QString name = organization_list::nameOf(m_organizations, organizationId);
-    const bool known = std::any_of(
-        m_organizations.cbegin(), m_organizations.cend(),
-        [&organizationId](const organization_list::Organization &o) { return o.id == organizationId; });
+    const bool known = std::any_of(m_organizations.cbegin(), m_organizations.cend(),
+                                   [&organizationId](const organization_list::Organization &o) {
+                                       return o.id == organizationId;
+                                   });
     if (!known)
         return;
     m_renamingId = organizationId;
@@ -298,16 +301,17 @@ void OrganizationsController::place(const QString &vmId, const QString &organiza
 
 QCoro::Task<> OrganizationsController::placeNow(QString vmId, QString organizationId)
 {
-    auto machine = std::find_if(m_machines.begin(), m_machines.end(),
-                                [&vmId](const workstation_list::Machine &m) { return m.id == vmId; });
+    auto machine =
+        std::find_if(m_machines.begin(), m_machines.end(),
+                     [&vmId](const workstation_list::Machine &m) { return m.id == vmId; });
     if (machine == m_machines.end() || machine->organizationId == organizationId || m_busy)
         co_return;
     // Shown at once; a refusal reloads the stored placement.
     machine->organizationId = organizationId;
     emit listsChanged();
     const QPointer<OrganizationsController> self(this);
-    const QJsonValue target = organizationId.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                       : QJsonValue(organizationId);
+    const QJsonValue target =
+        organizationId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(organizationId);
     QCoro::Task<bool> storing =
         store(QStringLiteral("/api/organizations/virtual-machines/") + pathSegment(vmId), "PUT",
               QJsonObject{{QStringLiteral("organizationId"), target}}, placeFailure);

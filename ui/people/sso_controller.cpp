@@ -7,7 +7,9 @@
 #include "people/identity_log.h"
 
 #include <QJsonArray>
+
 #include <QVariantMap>
+#include <algorithm>
 
 namespace {
 
@@ -61,8 +63,8 @@ QVariantList SsoController::connections() const
              enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")},
             {QStringLiteral("jit"), c.value(QLatin1String("jitProvisioningEnabled")).toBool()},
             {QStringLiteral("detailText"),
-             (organization.isEmpty() ? QStringLiteral("—") : organization) +
-                 QStringLiteral(" · ") + jsonString(c, QLatin1String("authority"))},
+             (organization.isEmpty() ? QStringLiteral("—") : organization) + QStringLiteral(" · ") +
+                 jsonString(c, QLatin1String("authority"))},
         });
     }
     return rows;
@@ -103,24 +105,48 @@ QString SsoController::secretPlaceholder() const
     return editing() ? QStringLiteral("••••••••") : QString();
 }
 
-#define SSO_SETTER(setter, member)                                                                 \
-    void SsoController::setter(const QString &value)                                               \
-    {                                                                                              \
-        if (member == value)                                                                       \
-            return;                                                                                \
-        member = value;                                                                            \
-        emit fieldsChanged();                                                                      \
-    }
+void SsoController::setField(QString &field, const QString &value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit fieldsChanged();
+}
 
-SSO_SETTER(setOrganizationId, m_form.organizationId)
-SSO_SETTER(setDisplayName, m_form.displayName)
-SSO_SETTER(setAuthority, m_form.authority)
-SSO_SETTER(setClientId, m_form.clientId)
-SSO_SETTER(setClientSecret, m_clientSecret)
-SSO_SETTER(setAllowedEmailDomains, m_form.allowedEmailDomains)
-SSO_SETTER(setDefaultRole, m_form.defaultRole)
+void SsoController::setOrganizationId(const QString &value)
+{
+    setField(m_form.organizationId, value);
+}
 
-#undef SSO_SETTER
+void SsoController::setDisplayName(const QString &value)
+{
+    setField(m_form.displayName, value);
+}
+
+void SsoController::setAuthority(const QString &value)
+{
+    setField(m_form.authority, value);
+}
+
+void SsoController::setClientId(const QString &value)
+{
+    setField(m_form.clientId, value);
+}
+
+void SsoController::setClientSecret(const QString &value)
+{
+    setField(m_clientSecret, value);
+}
+
+void SsoController::setAllowedEmailDomains(const QString &value)
+{
+    setField(m_form.allowedEmailDomains, value);
+}
+
+void SsoController::setDefaultRole(const QString &value)
+{
+    setField(m_form.defaultRole, value);
+}
 
 void SsoController::setJitProvisioningEnabled(bool on)
 {
@@ -162,8 +188,8 @@ QCoro::Task<> SsoController::load()
     QList<QJsonObject> connections;
     QString failure;
     try {
-        QCoro::Task<ApiResponse> request = callService(client.data(), connectionsPath, {},
-                                                       loadFailure);
+        QCoro::Task<ApiResponse> request =
+            callService(client.data(), connectionsPath, {}, loadFailure);
         const ApiResponse response = co_await std::move(request);
         const QJsonArray items = jsonArray(response, loadFailure);
         for (const QJsonValue &value : items) {
@@ -274,16 +300,15 @@ QCoro::Task<> SsoController::saveNow()
         {QStringLiteral("enabled"), m_form.enabled},
     };
     const bool editingNow = editing();
-    const QString path =
-        editingNow ? connectionsPath + QLatin1Char('/') + pathSegment(m_editingId) : connectionsPath;
+    const QString path = editingNow ? connectionsPath + QLatin1Char('/') + pathSegment(m_editingId)
+                                    : connectionsPath;
     m_saving = true;
     setError({});
     emit formChanged();
     QString failure;
     try {
-        QCoro::Task<ApiResponse> request =
-            callService(api(), path, RequestOptions::json(editingNow ? "PUT" : "POST", body),
-                        saveFailure);
+        QCoro::Task<ApiResponse> request = callService(
+            api(), path, RequestOptions::json(editingNow ? "PUT" : "POST", body), saveFailure);
         co_await std::move(request);
     } catch (const UserError &error) {
         failure = shown(error, saveFailure);
@@ -315,10 +340,12 @@ QCoro::Task<> SsoController::removeNow(QString connectionId)
     m_deleting = true;
     setError({});
     QString failure;
+    RequestOptions options;
+    options.method = QByteArrayLiteral("DELETE");
     try {
         QCoro::Task<ApiResponse> request =
             callService(api(), connectionsPath + QLatin1Char('/') + pathSegment(connectionId),
-                        RequestOptions{.method = "DELETE"}, deleteFailure);
+                        std::move(options), deleteFailure);
         co_await std::move(request);
     } catch (const UserError &error) {
         failure = shown(error, deleteFailure);

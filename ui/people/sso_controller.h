@@ -41,8 +41,8 @@ class SsoController : public QObject
     Q_PROPERTY(QString secretPlaceholder READ secretPlaceholder NOTIFY formChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY formChanged)
 
-    Q_PROPERTY(QString organizationId READ organizationId WRITE setOrganizationId NOTIFY
-                   fieldsChanged)
+    Q_PROPERTY(
+        QString organizationId READ organizationId WRITE setOrganizationId NOTIFY fieldsChanged)
     Q_PROPERTY(QString displayName READ displayName WRITE setDisplayName NOTIFY fieldsChanged)
     Q_PROPERTY(QString authority READ authority WRITE setAuthority NOTIFY fieldsChanged)
     Q_PROPERTY(QString clientId READ clientId WRITE setClientId NOTIFY fieldsChanged)
@@ -121,6 +121,7 @@ signals:
 
 private:
     void setError(const QString &text);
+    void setField(QString &field, const QString &value);
     void closeForm();
 
     QPointer<Services> m_services;

@@ -227,10 +227,11 @@ QCoro::Task<> TwoFactorController::beginNow()
     setError({});
     QString failure;
     QString secret;
+    RequestOptions options;
+    options.method = QByteArrayLiteral("POST");
     try {
-        QCoro::Task<ApiResponse> request =
-            callService(api(), QStringLiteral("/api/auth/mfa/enroll/begin"),
-                        RequestOptions{.method = "POST"}, beginFailure);
+        QCoro::Task<ApiResponse> request = callService(
+            api(), QStringLiteral("/api/auth/mfa/enroll/begin"), std::move(options), beginFailure);
         const ApiResponse response = co_await std::move(request);
         secret = jsonString(jsonObject(response, beginFailure), QLatin1String("secret"));
         if (secret.trimmed().isEmpty())
