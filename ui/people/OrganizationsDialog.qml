@@ -21,7 +21,10 @@ DialogFrame {
     width: Math.min(640, (parent ? parent.width : 640) - 32)
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     padding: 20
-    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    // While a name is being edited Escape belongs to its field (it leaves the field).
+    closePolicy: organizations.renamingId.length > 0
+                 ? T.Popup.CloseOnPressOutside
+                 : (T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside)
 
     OrganizationsController {
         id: organizations
