@@ -38,13 +38,14 @@ const QByteArray machinesAnswer = R"({"items": [
   {"id": "vm-2", "name": "SPARE-02", "employeeName": null, "vmCode": "VM-2",
    "organizationId": null}], "totalCount": 2})";
 
+// "\/" is "/" to JSON: moc misreads "//" inside raw strings.
 const QByteArray connectionsAnswer = R"([
   {"id": "c-1", "organizationId": "org-1", "displayName": "Acme Entra ID",
-   "authority": "https://login.microsoftonline.com/acme/v2.0", "clientId": "acme-client",
+   "authority": "https:\/\/login.microsoftonline.com/acme/v2.0", "clientId": "acme-client",
    "clientSecret": "leaked-by-a-careless-service", "allowedEmailDomains": null,
    "jitProvisioningEnabled": true, "defaultRole": "Administrator", "enabled": true},
   {"id": "c-2", "organizationId": "org-9", "displayName": "Old IdP",
-   "authority": "https://idp.example.com", "clientId": "old", "allowedEmailDomains": "a.com",
+   "authority": "https:\/\/idp.example.com", "clientId": "old", "allowedEmailDomains": "a.com",
    "jitProvisioningEnabled": false, "defaultRole": "ReadOnlyMonitor", "enabled": false}])";
 
 QJsonObject bodyOf(const RecordedRequest &request)
@@ -552,7 +553,6 @@ void TestIdentityControllers::regenerateAndDisable()
     m_server->script(
         "/api/auth/mfa/status",
         {CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 1})"),
-         CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 8})"),
          CannedResponse::json(200, R"({"enabled": true, "recoveryCodesRemaining": 8})"),
          CannedResponse::json(200, R"({"enabled": false, "recoveryCodesRemaining": 0})")});
     m_server->setResponse(

@@ -167,9 +167,10 @@ void TestIdentityRules::connectionForm_data()
                           QStringLiteral("Administrator"),
                           true,
                           false};
+    // "\/" is "/" to JSON: moc misreads "//" inside raw strings.
     QTest::newRow("edit: stored values")
         << QByteArray(R"({"id": "c1", "organizationId": "org-2", "displayName": "Globex Entra",
-            "authority": "https://login.example.com/t/v2.0", "clientId": "client-1",
+            "authority": "https:\/\/login.example.com/t/v2.0", "clientId": "client-1",
             "clientSecret": "s3cret", "allowedEmailDomains": "globex.com",
             "jitProvisioningEnabled": true, "defaultRole": "Administrator", "enabled": false})")
         << true << edited;

@@ -38,15 +38,23 @@ const QByteArray machinesAnswer = R"({"items": [
   {"id": "vm-2", "name": "SPARE-02", "employeeName": null, "vmCode": "VM-2",
    "organizationId": null}], "totalCount": 2})";
 
+// "\/" is "/" to JSON: moc misreads "//" inside raw strings.
 const QByteArray connectionsAnswer = R"([
   {"id": "c-1", "organizationId": "org-1", "displayName": "Acme Entra ID",
-   "authority": "https://login.microsoftonline.com/acme/v2.0", "clientId": "acme-client",
+   "authority": "https:\/\/login.microsoftonline.com/acme/v2.0", "clientId": "acme-client",
    "clientSecret": "answered-secret", "allowedEmailDomains": "acme.com",
    "jitProvisioningEnabled": true, "defaultRole": "Administrator", "enabled": true}])";
 
 const QString mfaSentence = QStringLiteral("Your organisation requires two-factor authentication. "
                                            "Open Two-Factor Auth in the profile menu to turn it "
                                            "on.");
+
+// Types the text into the window's focused item, one key at a time.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
 
 QByteArray dialogScene(const char *type)
 {
@@ -57,7 +65,6 @@ QByteArray dialogScene(const char *type)
             property alias dialog: dialog
             )") +
            type + R"( { id: dialog }
-            Component.onCompleted: dialog.open()
         })";
 }
 
@@ -115,9 +122,13 @@ bool TestIdentityViews::loadDialog(ViewHarness &view, const char *type, bool dar
     Services::attach(&view.engine(), m_services.get());
     const bool loaded =
         view.loadData(dialogScene(type), QUrl(QStringLiteral("qrc:/Scene.qml")), {}, {1000, 860});
-    if (!loaded)
+    if (!loaded) {
         qWarning() << view.errors();
-    return loaded;
+        return false;
+    }
+    // Opened once the scene has its window.
+    return QMetaObject::invokeMethod(view.rootObject()->property("dialog").value<QObject *>(),
+                                     "open");
 }
 
 void TestIdentityViews::organisationsDialog()
@@ -157,7 +168,7 @@ void TestIdentityViews::organisationsDialog()
 
         // Typing a name enables "Create".
         view.find("organizationNewName")->forceActiveFocus();
-        QTest::keyClicks(view.window(), QStringLiteral("Initech"));
+        typeText(view.window(), QStringLiteral("Initech"));
         QTRY_VERIFY(view.find("organizationCreate")->isEnabled());
         view.close();
     }
@@ -206,7 +217,7 @@ void TestIdentityViews::singleSignOnForm()
 
         // Typed, cancelled, opened again: the secret field starts empty.
         secret->forceActiveFocus();
-        QTest::keyClicks(view.window(), QStringLiteral("typed-secret"));
+        typeText(view.window(), QStringLiteral("typed-secret"));
         view.click(view.findShown("ssoCancel"));
         QTRY_VERIFY(view.findShown("ssoList"));
         view.click(view.find("ssoEdit", view.findShown("ssoRow:c-1")));
@@ -259,9 +270,9 @@ void TestIdentityViews::twoFactorEnrolment()
         QVERIFY(view.visibleTexts().contains(QStringLiteral("Setup key (enter manually)")));
         QQuickItem *code = view.findShown("twoFactorVerificationCode");
         QTRY_VERIFY(code->hasActiveFocus());
-        QTest::keyClicks(view.window(), QStringLiteral("12345"));
+        typeText(view.window(), QStringLiteral("12345"));
         QVERIFY(!view.findShown("twoFactorVerify")->isEnabled());
-        QTest::keyClicks(view.window(), QStringLiteral("6"));
+        typeText(view.window(), QStringLiteral("6"));
         QTRY_VERIFY(view.findShown("twoFactorVerify")->isEnabled());
         view.snapshot(QStringLiteral("people-two-factor-enrolment"));
 

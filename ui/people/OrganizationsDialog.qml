@@ -200,7 +200,10 @@ DialogFrame {
                             textRole: "text"
                             valueRole: "value"
                             enabled: !organizations.busy
-                            currentIndex: Math.max(0, indexOfValue(machineRow.modelData.organizationId))
+                            // Follows the value once the entries are there.
+                            currentIndex: count > 0
+                                          ? Math.max(0, indexOfValue(machineRow.modelData.organizationId))
+                                          : -1
                             onActivated: organizations.place(machineRow.modelData.id, currentValue)
                         }
                     }

@@ -28,7 +28,8 @@ ColumnLayout {
         model: root.controller.organizationChoices
         textRole: "text"
         valueRole: "value"
-        currentIndex: Math.max(0, indexOfValue(root.controller.organizationId))
+        // Follows the value once the entries are there.
+        currentIndex: count > 0 ? Math.max(0, indexOfValue(root.controller.organizationId)) : -1
         onActivated: root.controller.organizationId = currentValue
     }
     TextField {
@@ -86,7 +87,8 @@ ColumnLayout {
         model: root.controller.roleChoices
         textRole: "text"
         valueRole: "value"
-        currentIndex: Math.max(0, indexOfValue(root.controller.defaultRole))
+        // Follows the value once the entries are there.
+        currentIndex: count > 0 ? Math.max(0, indexOfValue(root.controller.defaultRole)) : -1
         onActivated: root.controller.defaultRole = currentValue
     }
     RowLayout {
