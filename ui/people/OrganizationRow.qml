@@ -62,8 +62,8 @@ RowLayout {
         id: mfa
         objectName: "organizationMfa"
         compact: true
+        // Required stands out in the primary tone; optional is a quiet outline.
         tone: root.modelData.requireMfa ? "primary" : "quiet"
-        filled: false
         iconName: root.modelData.requireMfa ? "verified_user" : "shield"
         text: root.modelData.mfaText
         enabled: !root.controller.busy
