@@ -145,8 +145,9 @@ DialogFrame {
                 Layout.fillWidth: true
                 spacing: 8
                 Rectangle {
-                    width: 9
-                    height: 9
+                    objectName: "twoFactorDot"
+                    implicitWidth: 9
+                    implicitHeight: 9
                     radius: 4.5
                     color: twoFactor.factorEnabled ? Theme.success.solid : Theme.textSubtle
                 }
