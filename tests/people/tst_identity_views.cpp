@@ -246,6 +246,12 @@ void TestIdentityViews::twoFactorEnrolment()
     m_server->setResponse(
         "/api/auth/mfa/enroll/confirm",
         CannedResponse::json(200, R"({"recoveryCodes": ["abcd-efgh", "ijkl-mnop"]})"));
+    // The console's live state: an enrolment loads the fleet again (a banner that asked for the
+    // second factor goes with the next answer).
+    LiveState live(m_services.get(), nullptr);
+    live.start();
+    QTRY_COMPARE(live.fleet()->rowCount(), 2);
+    LiveState::setInstance(&live);
     for (const bool dark : {false, true}) {
         // Enabled once this round confirmed.
         const int before = m_server->requestCount("/api/auth/mfa/enroll/confirm");
@@ -276,8 +282,10 @@ void TestIdentityViews::twoFactorEnrolment()
         QTRY_VERIFY(view.findShown("twoFactorVerify")->isEnabled());
         view.snapshot(QStringLiteral("people-two-factor-enrolment"));
 
+        const int fleetReads = m_server->requestCount("/api/vms");
         view.click(view.findShown("twoFactorVerify"));
         QTRY_VERIFY(view.findShown("twoFactorCodes"));
+        QTRY_COMPARE(m_server->requestCount("/api/vms"), fleetReads + 1);
         QCOMPARE(view.text("twoFactorCodesText"), QStringLiteral("abcd-efgh\nijkl-mnop"));
         QTRY_COMPARE(view.text("twoFactorState"), QStringLiteral("Enabled"));
         QCOMPARE(view.text("twoFactorRemaining"), QStringLiteral("8 recovery codes left"));
@@ -298,6 +306,8 @@ void TestIdentityViews::twoFactorEnrolment()
         QVERIFY(view.findShown("twoFactorCurrentCode"));
         view.close();
     }
+    LiveState::setInstance(nullptr);
+    live.stop();
 }
 
 void TestIdentityViews::mfaBanner()
