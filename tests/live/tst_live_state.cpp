@@ -362,6 +362,16 @@ void TestLiveState::loadErrorBanners_data()
         << "Change your password first. Open the profile menu at the bottom of the sidebar and "
            "choose Change Password."
         << "";
+    QTest::newRow("second factor required")
+        << QByteArray(R"({"message":"Your organisation requires two-factor authentication. )"
+                      R"(Open Two-Factor Auth in the profile menu to turn it on.",)"
+                      R"("code":"mfa_enrollment_required"})")
+        << "mfaEnrollment"
+        << "warning"
+        << "Two-factor authentication required"
+        << "Your organisation requires two-factor authentication. Open Two-Factor Auth in the "
+           "profile menu to turn it on."
+        << "";
     QTest::newRow("other") << QByteArray(R"({"message":"Service unavailable."})") << "loadError"
                            << "error"
                            << "Could not load virtual machines"
@@ -372,7 +382,9 @@ void TestLiveState::loadErrorBanners_data()
 void TestLiveState::loadErrorBanners()
 {
     QFETCH(QByteArray, body);
-    m_server->setResponse("/api/vms", CannedResponse::json(503, body));
+    QFETCH(QString, kind);
+    m_server->setResponse("/api/vms",
+                          CannedResponse::json(kind == u"mfaEnrollment" ? 403 : 503, body));
     m_state->start();
     QTRY_COMPARE(m_state->banners().size(), 1);
     const QVariantMap banner = m_state->banners().first().toMap();
@@ -394,6 +406,13 @@ void TestLiveState::loadErrorBanners()
         QTRY_COMPARE(m_state->fleet()->rowCount(), 2);
         QTRY_VERIFY(m_state->banners().isEmpty() ||
                     m_state->banners().first().toMap().value("kind").toString() != u"loadError");
+    }
+    if (banner.value("kind").toString() == u"mfaEnrollment") {
+        // Once the second factor is on, the fleet loads again and the banner goes.
+        m_server->setResponse("/api/vms", CannedResponse::json(200, fleetPage(2)));
+        m_state->reloadFleet();
+        QTRY_COMPARE(m_state->fleet()->rowCount(), 2);
+        QTRY_VERIFY(bannerKinds(*m_state).indexOf(QStringLiteral("mfaEnrollment")) < 0);
     }
 }
 

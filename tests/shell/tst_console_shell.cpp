@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -141,6 +142,7 @@ private slots:
     void frameShowsEachRolesPages();
     void narrowWindowUsesTheDrawer();
     void smallestWindowKeepsTheTopBarsTools();
+    void twoFactorPartOpensFromTheAccountDialog();
 };
 
 void TestConsoleShell::guardReplacesTheEntry_data()
@@ -605,6 +607,36 @@ void TestConsoleShell::smallestWindowKeepsTheTopBarsTools()
                  name);
     }
     frame.view->snapshot(QStringLiteral("frame-smallest"));
+}
+
+void TestConsoleShell::twoFactorPartOpensFromTheAccountDialog()
+{
+    // A stand-in of the people area's dialog: made on each request, gone when it closes.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("TwoFactorStandIn.qml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nimport QtQuick.Templates as T\n"
+               "T.Popup { objectName: \"twoFactorStandIn\"; parent: T.Overlay.overlay\n"
+               "  width: 200; height: 100\n"
+               "  contentItem: Text { objectName: \"twoFactorStandInText\"; text: \"2FA\" } }\n");
+    file.close();
+    Frame frame(QStringLiteral("Administrator"), "[]", {1200, 800});
+    frame.console.shell->setFramePart(QStringLiteral("twoFactor"),
+                                      QUrl::fromLocalFile(file.fileName()));
+    QTRY_VERIFY(frame.item("consoleRoot"));
+    QObject *account = nullptr;
+    QTRY_VERIFY(
+        (account =
+             frame.item("consoleRoot")->findChild<QObject *>(QStringLiteral("accountDialog"))));
+    QVERIFY(
+        QMetaObject::invokeMethod(account, "openOn", Q_ARG(QVariant, QStringLiteral("twoFactor"))));
+    QTRY_VERIFY(frame.view->findShown("twoFactorStandInText"));
+    QObject *dialog =
+        frame.item("consoleRoot")->findChild<QObject *>(QStringLiteral("twoFactorStandIn"));
+    QVERIFY(dialog);
+    QPointer<QObject> made(dialog);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    QTRY_VERIFY(!made);
 }
 
 QTEST_MAIN(TestConsoleShell)

@@ -154,6 +154,11 @@ QVariantList LiveState::banners() const
                                  message + QStringLiteral(" Open the profile menu at the bottom "
                                                           "of the sidebar and choose Change "
                                                           "Password.")));
+        } else if (m_fleet->loadErrorCode() == u"mfa_enrollment_required") {
+            // The service's own sentence says where to turn the second factor on; the fleet
+            // loads again once it is (the two-factor dialog asks for that).
+            list.append(bannerOf(QStringLiteral("mfaEnrollment"), QStringLiteral("warning"),
+                                 QStringLiteral("Two-factor authentication required"), message));
         } else {
             const bool busy = m_fleet->loading();
             list.append(

@@ -47,7 +47,8 @@ class LiveState : public QObject
     Q_PROPERTY(QVariantList maintenance READ maintenance NOTIFY maintenanceChanged)
     Q_PROPERTY(QStringList maintenanceVmIds READ maintenanceVmIds NOTIFY maintenanceChanged)
     // The banners to show under the top bar, in order: {kind, tone, title, text, actionText,
-    // actionBusy}. kind is "reconnecting", "down", "passwordChange" or "loadError".
+    // actionBusy}. kind is "reconnecting", "down", "passwordChange", "mfaEnrollment" or
+    // "loadError".
     Q_PROPERTY(QVariantList banners READ banners NOTIFY bannersChanged)
 
 public:

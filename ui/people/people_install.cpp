@@ -18,6 +18,8 @@ namespace people {
 void install(ShellRegistry &registry)
 {
     registry.setPageSource(QStringLiteral("admins"), peopleView("AdministratorsPage.qml"));
+    // The account menu's "Two-Factor Auth" opens this dialog.
+    registry.setFramePart(QStringLiteral("twoFactor"), peopleView("TwoFactorDialog.qml"));
 }
 
 } // namespace people

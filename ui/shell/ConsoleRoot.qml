@@ -168,7 +168,25 @@ Rectangle {
 
     AccountDialog {
         id: accountDialog
-        // The two-factor dialog joins the frame with the organisations and sign-on pages.
+        onTwoFactorRequested: root.openTwoFactor()
+    }
+
+    // The two-factor dialog an area registered: made afresh on each opening and destroyed when
+    // it closes, so nothing it showed outlives it.
+    function openTwoFactor() {
+        const source = ConsoleShell.frameParts.twoFactor ?? "" // qmllint disable type
+        if (source.toString().length === 0)
+            return
+        const component = Qt.createComponent(source)
+        if (component.status !== Component.Ready) {
+            console.warn("two-factor dialog:", component.errorString())
+            return
+        }
+        const dialog = component.createObject(root)
+        if (!dialog)
+            return
+        dialog.closed.connect(dialog.destroy) // qmllint disable type
+        dialog.open() // qmllint disable type
     }
 
     Loader {
