@@ -69,6 +69,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void organizationNames_data();
     void organizationNames();
@@ -80,7 +81,6 @@ private slots:
     void signOnRules();
     void ownSecondFactor();
     void secondFactorRefusals();
-    void enrolmentGate_data();
     void enrolmentGate();
     void passwordChangeComesBeforeTheGate();
 
@@ -99,6 +99,7 @@ private:
     std::unique_ptr<SimServer> m_server;
     std::unique_ptr<SimClient> m_client;
     QString m_super;
+    QString m_sharedBy; // the test function whose rows share the service
 };
 
 void TestSimOrgSsoMfa::initTestCase()
@@ -108,6 +109,16 @@ void TestSimOrgSsoMfa::initTestCase()
 
 void TestSimOrgSsoMfa::init()
 {
+    // The rows of these tables leave nothing that a later row reads, so one service (whose
+    // demo seed takes a while) serves them all.
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const bool shared = function == u"connectionChecks" || function == u"organizationNames" ||
+                        function == u"signOnRules";
+    if (shared && m_server && m_sharedBy == function)
+        return;
+    m_client.reset();
+    m_server.reset();
+    m_sharedBy = shared ? function : QString();
     m_server = std::make_unique<SimServer>(quickSimConfig());
     QVERIFY(m_server->listen(0) != 0);
     m_client = std::make_unique<SimClient>(m_server->baseUrl());
@@ -116,6 +127,14 @@ void TestSimOrgSsoMfa::init()
 }
 
 void TestSimOrgSsoMfa::cleanup()
+{
+    if (!m_sharedBy.isEmpty())
+        return;
+    m_client.reset();
+    m_server.reset();
+}
+
+void TestSimOrgSsoMfa::cleanupTestCase()
 {
     m_client.reset();
     m_server.reset();
@@ -206,10 +225,10 @@ void TestSimOrgSsoMfa::organizationNames()
     QFETCH(int, status);
     QFETCH(QString, answer);
 
-    QCOMPARE(send("POST", QStringLiteral("/api/organizations"), m_super,
-                  QJsonObject{{"name", QStringLiteral("Ærø Works")}})
-                 .status,
-             201);
+    const int made = send("POST", QStringLiteral("/api/organizations"), m_super,
+                          QJsonObject{{"name", QStringLiteral("Ærø Works")}})
+                         .status;
+    QVERIFY(made == 201 || made == 409); // 409: an earlier row made it
     const SimReply reply = rename
                                ? send("PUT", QStringLiteral("/api/organizations/%1").arg(contoso),
                                       m_super, QJsonObject{{"name", name}})
@@ -609,8 +628,11 @@ void TestSimOrgSsoMfa::signOnRules()
     else
         QCOMPARE(me.json.value("organizationId").toString(), organization);
     // The account was made by the sign-on, and it is in the audit trail.
-    const SimReply events =
-        send("GET", QStringLiteral("/api/audit-events?eventType=AdministratorCreated"), m_super);
+    const SimReply events = send("GET",
+                                 QStringLiteral("/api/audit-events?eventType=AdministratorCreated"
+                                                "&search=%1")
+                                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(email))),
+                                 m_super);
     QCOMPARE(events.json.value("totalCount").toInt(), 1);
     // A second sign-on finds the account instead of making another.
     QCOMPARE(signOn(id, {}, email).first, QStringLiteral("success"));
@@ -757,42 +779,39 @@ void TestSimOrgSsoMfa::secondFactorRefusals()
     QVERIFY(!limited.header("Retry-After").isEmpty());
 }
 
-void TestSimOrgSsoMfa::enrolmentGate_data()
-{
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("served");
-
-    QTest::newRow("own record") << QByteArray("GET") << "/api/administrators/me" << true;
-    QTest::newRow("tab levels") << QByteArray("GET") << "/api/tab-permissions/me" << true;
-    QTest::newRow("capabilities") << QByteArray("GET") << "/api/administrators/me/capabilities"
-                                  << true;
-    QTest::newRow("factor status") << QByteArray("GET") << "/api/auth/mfa/status" << true;
-    QTest::newRow("workstations") << QByteArray("GET") << "/api/vms" << false;
-    QTest::newRow("organisations") << QByteArray("GET") << "/api/organizations" << false;
-    QTest::newRow("module status") << QByteArray("GET") << "/api/veltradns/status" << false;
-    QTest::newRow("hub") << QByteArray("POST") << "/hubs/monitor/negotiate?negotiateVersion=1"
-                         << false;
-}
-
 void TestSimOrgSsoMfa::enrolmentGate()
 {
-    QFETCH(QByteArray, method);
-    QFETCH(QString, path);
-    QFETCH(bool, served);
+    struct Call
+    {
+        QByteArray method;
+        QString path;
+        bool servedWhileGated;
+    };
+    const QList<Call> calls = {
+        {"GET", QStringLiteral("/api/administrators/me"), true},
+        {"GET", QStringLiteral("/api/tab-permissions/me"), true},
+        {"GET", QStringLiteral("/api/administrators/me/capabilities"), true},
+        {"GET", QStringLiteral("/api/auth/mfa/status"), true},
+        {"GET", QStringLiteral("/api/vms"), false},
+        {"GET", QStringLiteral("/api/organizations"), false},
+        {"GET", QStringLiteral("/api/veltradns/status"), false},
+        {"POST", QStringLiteral("/hubs/monitor/negotiate?negotiateVersion=1"), false},
+    };
 
     // Signing in still works: no lock-out.
     const SimReply signedIn = login(harper, harperPassword);
     QCOMPARE(signedIn.status, 200);
     QCOMPARE(signedIn.json.value("mfaEnrollmentRequired"), QJsonValue(true));
     const QString session = signedIn.json.value("accessToken").toString();
-    const SimReply gated = send(method, path, session);
-    if (served) {
-        QCOMPARE(gated.status, 200);
-    } else {
-        QCOMPARE(gated.status, 403);
-        QCOMPARE(gated.code(), QStringLiteral("mfa_enrollment_required"));
-        QCOMPARE(gated.message(), gateSentence);
+    for (const Call &call : calls) {
+        const SimReply reply = send(call.method, call.path, session);
+        if (call.servedWhileGated) {
+            QVERIFY2(reply.status == 200, qPrintable(call.path));
+            continue;
+        }
+        QVERIFY2(reply.status == 403, qPrintable(call.path));
+        QCOMPARE(reply.code(), QStringLiteral("mfa_enrollment_required"));
+        QCOMPARE(reply.message(), gateSentence);
     }
 
     // Enrolling opens everything, on the same session.
@@ -803,7 +822,8 @@ void TestSimOrgSsoMfa::enrolmentGate()
                   QJsonObject{{"code", codeOf(secret)}})
                  .status,
              200);
-    QCOMPARE(send(method, path, session).status, 200);
+    for (const Call &call : calls)
+        QVERIFY2(send(call.method, call.path, session).status == 200, qPrintable(call.path));
     QCOMPARE(m_client->post(QStringLiteral("/api/auth/logout"), {}, bearer(session)).status, 204);
 }
 
