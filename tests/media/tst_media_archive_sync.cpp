@@ -77,6 +77,7 @@ private slots:
     void namesThatTryToEscapeStayInside();
     void passesNeverOverlap();
     void aPassEndsWithItsSignIn();
+    void aSoonerPassKeepsItsTurn();
     void serviceFailuresEndThePass_data();
     void serviceFailuresEndThePass();
 };
@@ -438,6 +439,30 @@ void TestMediaArchiveSync::aPassEndsWithItsSignIn()
     f.faults().slowDownloadMs = 0;
     QCOMPARE(testsupport::waitFor(f.sync->runPass()), 5);
     QCOMPARE(f.pendingCount(), 0);
+}
+
+void TestMediaArchiveSync::aSoonerPassKeepsItsTurn()
+{
+    SyncFixture f;
+    f.chooseArchive();
+    f.addMedia(media(recording, 3, 1000));
+    f.faults().slowDownloadMs = 50;
+    f.startWithoutFirstPass();
+    QCoro::Task<int> pass = f.sync->runPass();
+    QTRY_VERIFY(f.journal().calls.contains(QStringLiteral("download")));
+
+    // A pass asked for while one runs (a folder chosen, the app started) is not pushed back to
+    // the interval the ending pass sets.
+    f.sync->schedule(5000);
+    QCOMPARE(testsupport::waitFor(std::move(pass)), 3);
+    QCOMPARE(f.sync->scheduledDelayMs(), 5000);
+
+    // Without one, the ending pass sets the interval.
+    f.sync->stop();
+    f.startWithoutFirstPass();
+    f.faults().slowDownloadMs = 0;
+    testsupport::waitFor(f.sync->runPass());
+    QCOMPARE(f.sync->scheduledDelayMs(), MediaArchiveSync::initialBackoffMs);
 }
 
 void TestMediaArchiveSync::serviceFailuresEndThePass_data()

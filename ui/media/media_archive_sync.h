@@ -175,6 +175,7 @@ private:
     quint64 m_signIn = 0;
     int m_backoffMs = initialBackoffMs;
     bool m_passing = false;
+    bool m_askedDuringPass = false; // schedule() was called while a pass ran
     std::optional<QString> m_device;
 
     std::optional<QString> m_folder;
