@@ -20,13 +20,13 @@ using namespace sim;
 
 namespace {
 
-const QString avery = QStringLiteral("avery.stone@northwind.example");   // Super Administrator
-const QString rowan = QStringLiteral("rowan.ellis@northwind.example"); // Super Administrator
-const QString blake = QStringLiteral("blake.rivera@northwind.example");  // Northwind
-const QString casey = QStringLiteral("casey.lin@northwind.example");     // Read-Only Monitor
-const QString eli = QStringLiteral("eli.novak@northwind.example");       // must change password
-const QString gray = QStringLiteral("gray.moss@contoso.example");        // locked
-const QString jules = QStringLiteral("jules.moreno@northwind.example");  // no organisation
+const QString avery = QStringLiteral("avery.stone@northwind.example");  // Super Administrator
+const QString rowan = QStringLiteral("rowan.ellis@northwind.example");  // Super Administrator
+const QString blake = QStringLiteral("blake.rivera@northwind.example"); // Northwind
+const QString casey = QStringLiteral("casey.lin@northwind.example");    // Read-Only Monitor
+const QString eli = QStringLiteral("eli.novak@northwind.example");      // must change password
+const QString gray = QStringLiteral("gray.moss@contoso.example");       // locked
+const QString jules = QStringLiteral("jules.moreno@northwind.example"); // no organisation
 
 const QHash<QString, QString> passwords = {
     {avery, QStringLiteral("SuperDemo-1")},      {rowan, QStringLiteral("SuperDemo-2")},

@@ -142,14 +142,16 @@ void installShellApi(Router &router, SimContext &ctx)
                Router::Access::Administrator,
                [&ctx](ApiRequest &r) { return replaceCapabilities(ctx, r); });
 
-    router.add(Router::Method::Get, QStringLiteral("/api/tab-permissions/me"),
-               Router::Access::Administrator, [&ctx](ApiRequest &r) {
-                   // All ten tabs: a tab without a record answers the role's level.
-                   const Administrator &self = r.requireAdmin().administrator;
-                   return http::json(AdminAccessStore::toJson(
-                       AdminAccessStore(ctx.db).effectiveTabPermissions(self.id, self.role)));
-               },
-               Router::AllowedBeforeMfaEnrollment);
+    router.add(
+        Router::Method::Get, QStringLiteral("/api/tab-permissions/me"),
+        Router::Access::Administrator,
+        [&ctx](ApiRequest &r) {
+            // All ten tabs: a tab without a record answers the role's level.
+            const Administrator &self = r.requireAdmin().administrator;
+            return http::json(AdminAccessStore::toJson(
+                AdminAccessStore(ctx.db).effectiveTabPermissions(self.id, self.role)));
+        },
+        Router::AllowedBeforeMfaEnrollment);
 
     router.add(Router::Method::Get, QStringLiteral("/api/veltradns/status"),
                Router::Access::Administrator, [&ctx](ApiRequest &) {
