@@ -151,7 +151,12 @@ void TestIdentityViews::organisationsDialog()
         view.snapshot(QStringLiteral("people-organisations"));
 
         // The pencil: a focused field holding the name; Escape leaves it, the dialog stays.
+        // Clicked once the dialog stands still and its row is laid out: before that the pencil
+        // is not yet where the click goes.
+        auto *dialog = view.rootObject()->property("dialog").value<QObject *>();
+        QTRY_VERIFY(dialog->property("opened").toBool());
         QQuickItem *row = view.findShown("organizationRow:org-1");
+        view.grab(); // renders a frame, which lays the rows out
         view.click(view.find("organizationRename", row));
         QQuickItem *field = view.find("organizationRenameField", row);
         QTRY_VERIFY(field->isVisible());

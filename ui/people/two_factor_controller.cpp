@@ -218,34 +218,46 @@ void TwoFactorController::begin()
     tasks::start(this, beginNow(), lcIdentity(), "start an enrolment");
 }
 
+QCoro::Task<std::optional<QJsonObject>>
+TwoFactorController::send(QString step, QString path, RequestOptions options, QString fallback)
+{
+    const tasks::Guard guard(this, m_session);
+    setBusyStep(step);
+    setError({});
+    QString failure;
+    QJsonObject answer;
+    try {
+        QCoro::Task<ApiResponse> request = callService(api(), path, std::move(options), fallback);
+        const ApiResponse response = co_await std::move(request);
+        if (!response.body.isEmpty())
+            answer = jsonObject(response, fallback);
+    } catch (const UserError &error) {
+        failure = shown(error, fallback);
+    }
+    if (!guard)
+        co_return std::nullopt;
+    setBusyStep({});
+    if (!failure.isEmpty()) {
+        setError(failure);
+        co_return std::nullopt;
+    }
+    co_return answer;
+}
+
 QCoro::Task<> TwoFactorController::beginNow()
 {
     if (busy() || m_enrolling)
         co_return;
-    const tasks::Guard guard(this, m_session);
-    setBusyStep(stepStart);
-    setError({});
-    QString failure;
-    QString secret;
     RequestOptions options;
     options.method = QByteArrayLiteral("POST");
-    try {
-        QCoro::Task<ApiResponse> request = callService(
-            api(), QStringLiteral("/api/auth/mfa/enroll/begin"), std::move(options), beginFailure);
-        const ApiResponse response = co_await std::move(request);
-        secret = jsonString(jsonObject(response, beginFailure), QLatin1String("secret"));
-        if (secret.trimmed().isEmpty())
-            throw UserError(beginFailure);
-    } catch (const UserError &error) {
-        failure = shown(error, beginFailure);
-    }
-    if (!guard) {
-        wipe(secret);
+    QCoro::Task<std::optional<QJsonObject>> sending = send(
+        stepStart, QStringLiteral("/api/auth/mfa/enroll/begin"), std::move(options), beginFailure);
+    const std::optional<QJsonObject> answer = co_await std::move(sending);
+    if (!answer)
         co_return;
-    }
-    setBusyStep({});
-    if (!failure.isEmpty()) {
-        setError(failure);
+    QString secret = jsonString(*answer, QLatin1String("secret"));
+    if (secret.trimmed().isEmpty()) {
+        setError(beginFailure);
         co_return;
     }
     m_secret = std::move(secret);
@@ -253,6 +265,8 @@ QCoro::Task<> TwoFactorController::beginNow()
     wipe(m_verificationCode);
     emit stepChanged();
     emit codesChanged();
+    QCoro::Task<> reading = loadStatus();
+    co_await std::move(reading);
 }
 
 void TwoFactorController::cancelEnrolment()
@@ -276,27 +290,13 @@ QCoro::Task<> TwoFactorController::confirmNow()
 {
     if (!canVerify())
         co_return;
-    const tasks::Guard guard(this, m_session);
-    setBusyStep(stepVerify);
-    setError({});
-    QString failure;
-    QStringList codes;
-    try {
-        QCoro::Task<ApiResponse> request =
-            callService(api(), QStringLiteral("/api/auth/mfa/enroll/confirm"),
-                        withCode(m_verificationCode), confirmFailure);
-        const ApiResponse response = co_await std::move(request);
-        codes = codesOf(jsonObject(response, confirmFailure));
-    } catch (const UserError &error) {
-        failure = shown(error, confirmFailure);
-    }
-    if (!guard)
+    QCoro::Task<std::optional<QJsonObject>> sending =
+        send(stepVerify, QStringLiteral("/api/auth/mfa/enroll/confirm"),
+             withCode(m_verificationCode), confirmFailure);
+    const std::optional<QJsonObject> answer = co_await std::move(sending);
+    if (!answer)
         co_return;
-    setBusyStep({});
-    if (!failure.isEmpty()) {
-        setError(failure);
-        co_return;
-    }
+    QStringList codes = codesOf(*answer);
     dropSecret();
     m_enrolling = false;
     wipe(m_verificationCode);
@@ -317,27 +317,13 @@ QCoro::Task<> TwoFactorController::regenerateNow()
 {
     if (!canUseCurrentCode())
         co_return;
-    const tasks::Guard guard(this, m_session);
-    setBusyStep(stepRegenerate);
-    setError({});
-    QString failure;
-    QStringList codes;
-    try {
-        QCoro::Task<ApiResponse> request =
-            callService(api(), QStringLiteral("/api/auth/mfa/recovery-codes/regenerate"),
-                        withCode(m_currentCode), regenerateFailure);
-        const ApiResponse response = co_await std::move(request);
-        codes = codesOf(jsonObject(response, regenerateFailure));
-    } catch (const UserError &error) {
-        failure = shown(error, regenerateFailure);
-    }
-    if (!guard)
+    QCoro::Task<std::optional<QJsonObject>> sending =
+        send(stepRegenerate, QStringLiteral("/api/auth/mfa/recovery-codes/regenerate"),
+             withCode(m_currentCode), regenerateFailure);
+    const std::optional<QJsonObject> answer = co_await std::move(sending);
+    if (!answer)
         co_return;
-    setBusyStep({});
-    if (!failure.isEmpty()) {
-        setError(failure);
-        co_return;
-    }
+    QStringList codes = codesOf(*answer);
     // The code was used up.
     wipe(m_currentCode);
     setCodes(std::move(codes));
@@ -356,25 +342,12 @@ QCoro::Task<> TwoFactorController::disableNow()
 {
     if (!canUseCurrentCode())
         co_return;
-    const tasks::Guard guard(this, m_session);
-    setBusyStep(stepDisable);
-    setError({});
-    QString failure;
-    try {
-        QCoro::Task<ApiResponse> request =
-            callService(api(), QStringLiteral("/api/auth/mfa/disable"), withCode(m_currentCode),
-                        disableFailure);
-        co_await std::move(request);
-    } catch (const UserError &error) {
-        failure = shown(error, disableFailure);
-    }
-    if (!guard)
+    QCoro::Task<std::optional<QJsonObject>> sending =
+        send(stepDisable, QStringLiteral("/api/auth/mfa/disable"), withCode(m_currentCode),
+             disableFailure);
+    const std::optional<QJsonObject> answer = co_await std::move(sending);
+    if (!answer)
         co_return;
-    setBusyStep({});
-    if (!failure.isEmpty()) {
-        setError(failure);
-        co_return;
-    }
     wipe(m_currentCode);
     setCodes({});
     emit stepChanged();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/api_response.h"
 #include "core/services.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 class ApiClient;
 
@@ -101,6 +104,10 @@ public:
 
     // For tests to await.
     [[nodiscard]] QCoro::Task<> loadStatus();
+    // Sends one step's call with the step shown as busy; the answer (empty without a body), or
+    // nothing after a failure, which is shown, or when the dialog was closed meanwhile.
+    [[nodiscard]] QCoro::Task<std::optional<QJsonObject>>
+    send(QString step, QString path, RequestOptions options, QString fallback);
     [[nodiscard]] QCoro::Task<> beginNow();
     [[nodiscard]] QCoro::Task<> confirmNow();
     [[nodiscard]] QCoro::Task<> regenerateNow();
