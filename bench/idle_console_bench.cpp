@@ -7,7 +7,7 @@
 //     administrator by typing into the sign-in screen (xdotool), lets the page settle, and
 //     reads the program's own CPU time over S seconds (30) and its resident memory S seconds
 //     (60) after the sign-in. The "blank" page is the same window with an empty page area
-//     (Administrators, which has no view yet): what the frame itself costs. `--size` resizes the
+//     (VeltraDNS, which has no view yet): what the frame itself costs. `--size` resizes the
 //     window first (1024x700 is the smallest); `--shots` saves each page as a PNG after the
 //     settling.
 //
@@ -214,7 +214,8 @@ PageFigures measurePage(const QString &url, const QString &page, const QString &
 void pagesRun(const QString &url, const PageRun &how, const QString &only)
 {
     const QList<std::pair<QString, QString>> pages{
-        {QStringLiteral("blank"), QStringLiteral("/admins")},
+        {QStringLiteral("blank"), QStringLiteral("/veltradns")},
+        {QStringLiteral("admins"), QStringLiteral("/admins")},
         {QStringLiteral("settings"), QStringLiteral("/settings")},
         {QStringLiteral("dashboard"), QStringLiteral("/")},
         {QStringLiteral("live"), QStringLiteral("/live")},
