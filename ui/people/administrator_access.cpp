@@ -192,13 +192,8 @@ QCoro::Task<> AdministratorAccess::placeInNow(QString organizationId)
     emit stateChanged();
     QString failure;
     try {
-        const QJsonObject body{
-            {QStringLiteral("organizationId"),
-             organizationId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(organizationId)}};
-        QCoro::Task<ApiResponse> request = callService(
-            api(),
-            QStringLiteral("/api/organizations/administrators/") + pathSegment(m_administratorId),
-            RequestOptions::json("PUT", body), placeFallback);
+        QCoro::Task<> request = organization_list::placeAdministrator(
+            api(), m_administratorId, organizationId, placeFallback);
         co_await std::move(request);
     } catch (const UserError &error) {
         failure = error.message().trimmed().isEmpty() ? placeFallback : error.message();

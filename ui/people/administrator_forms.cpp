@@ -220,11 +220,8 @@ QCoro::Task<> AddAdministratorForm::submitNow()
         try {
             if (createdId.isEmpty())
                 throw UserError(placeFallback);
-            const QJsonObject body{{QStringLiteral("organizationId"), organisation}};
-            QCoro::Task<ApiResponse> request = callService(
-                api(),
-                QStringLiteral("/api/organizations/administrators/") + pathSegment(createdId),
-                RequestOptions::json("PUT", body), placeFallback);
+            QCoro::Task<> request = organization_list::placeAdministrator(
+                api(), createdId, organisation, placeFallback);
             co_await std::move(request);
         } catch (const UserError &error) {
             const QString message =

@@ -164,13 +164,8 @@ QCoro::Task<bool> AdministratorsController::placeNow(QString administratorId,
     QPointer<AdministratorsController> self(this);
     bool placed = true;
     try {
-        const QJsonObject body{
-            {QStringLiteral("organizationId"),
-             organizationId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(organizationId)}};
-        QCoro::Task<ApiResponse> request = callService(
-            api(),
-            QStringLiteral("/api/organizations/administrators/") + pathSegment(administratorId),
-            RequestOptions::json("PUT", body), placeFallback);
+        QCoro::Task<> request = organization_list::placeAdministrator(
+            api(), administratorId, organizationId, placeFallback);
         co_await std::move(request);
     } catch (const UserError &error) {
         qCInfo(lcAdmins) << "placement refused:" << error.message();

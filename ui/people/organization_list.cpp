@@ -39,6 +39,23 @@ QCoro::Task<QList<Organization>> fetch(ApiClient *api, QString fallback)
     co_return readOrganizations(jsonArray(response, fallback));
 }
 
+QJsonObject placementBody(const QString &organizationId)
+{
+    return {{QStringLiteral("organizationId"),
+             organizationId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(organizationId)}};
+}
+
+QCoro::Task<> placeAdministrator(ApiClient *api, QString administratorId, QString organizationId,
+                                 QString fallback)
+{
+    QPointer<ApiClient> client(api);
+    QCoro::Task<ApiResponse> request = callService(
+        client.data(),
+        QStringLiteral("/api/organizations/administrators/") + pathSegment(administratorId),
+        RequestOptions::json("PUT", placementBody(organizationId)), fallback);
+    co_await std::move(request);
+}
+
 QVariantList choices(const QList<Organization> &organizations)
 {
     QVariantList entries;

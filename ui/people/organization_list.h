@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -26,6 +27,15 @@ struct Organization
 
 // The organisations of one answer; entries without an identifier are dropped.
 QList<Organization> readOrganizations(const QJsonArray &items);
+
+// The body of a placement (of an administrator or a workstation): the organisation, or null for
+// none.
+QJsonObject placementBody(const QString &organizationId);
+
+// PUT /api/organizations/administrators/{id}: places the administrator in the organisation, or
+// in none when it is empty. Throws like fetch.
+[[nodiscard]] QCoro::Task<> placeAdministrator(ApiClient *api, QString administratorId,
+                                               QString organizationId, QString fallback);
 
 // As a picker's entries: [{value (id), text (name)}], in the service's order.
 QVariantList choices(const QList<Organization> &organizations);

@@ -310,11 +310,9 @@ QCoro::Task<> OrganizationsController::placeNow(QString vmId, QString organizati
     machine->organizationId = organizationId;
     emit listsChanged();
     const QPointer<OrganizationsController> self(this);
-    const QJsonValue target =
-        organizationId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(organizationId);
     QCoro::Task<bool> storing =
         store(QStringLiteral("/api/organizations/virtual-machines/") + pathSegment(vmId), "PUT",
-              QJsonObject{{QStringLiteral("organizationId"), target}}, placeFailure);
+              organization_list::placementBody(organizationId), placeFailure);
     co_await std::move(storing);
     if (!self)
         co_return;
