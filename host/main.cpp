@@ -29,6 +29,7 @@
 #include "shell/console_shell.h"
 #include "shell/design/design_fonts.h"
 #include "shell/shell_registry.h"
+#include "workspace/workspace_install.h"
 
 #include <QApplication>
 #include <QNetworkCookie>
@@ -52,6 +53,7 @@ Q_IMPORT_QML_PLUGIN(VeltraTeam_MachinesPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_ActivityPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_PoliciesPlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_PeoplePlugin)
+Q_IMPORT_QML_PLUGIN(VeltraTeam_WorkspacePlugin)
 Q_IMPORT_QML_PLUGIN(VeltraTeam_DesignPlugin)
 
 namespace {
@@ -59,8 +61,8 @@ namespace {
 // The areas of the console, in the order their feeds start at sign-in. A new area adds its
 // install function here.
 constexpr AreaInstall areas[] = {
-    &media::install,    &live::install,     &machines::install,
-    &activity::install, &policies::install, &people::install,
+    &media::install,    &live::install,   &machines::install,  &activity::install,
+    &policies::install, &people::install, &workspace::install,
 };
 
 } // namespace
