@@ -156,6 +156,34 @@ Item {
             }
         }
 
+        // The employee accounts panel another area registered; it takes no room while it
+        // hides itself (an administrator without the right to the accounts).
+        Loader {
+            id: accounts
+            objectName: "accountsPanelLoader"
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.maximumHeight: Math.max(260, Math.round(root.height * 0.45))
+            visible: status === Loader.Ready && (item.shown ?? true) // qmllint disable type
+            active: list.accountsPanelSource.toString().length > 0
+            Component.onCompleted: {
+                if (active)
+                    setSource(list.accountsPanelSource, { fleet: root.fleet, role: root.role })
+            }
+            Binding {
+                target: accounts.item
+                property: "fleet"
+                value: root.fleet
+                when: accounts.status === Loader.Ready
+            }
+            Binding {
+                target: accounts.item
+                property: "role"
+                value: root.role
+                when: accounts.status === Loader.Ready
+            }
+        }
+
         MachineTable {
             id: table
             objectName: "employeesTable"

@@ -10,6 +10,12 @@ QUrl &registeredHistoryDrawer()
     return source;
 }
 
+QUrl &registeredAccountsPanel()
+{
+    static QUrl source;
+    return source;
+}
+
 } // namespace
 
 EmployeeListController::EmployeeListController(QObject *parent)
@@ -31,6 +37,16 @@ void EmployeeListController::registerHistoryDrawer(const QUrl &source)
 QUrl EmployeeListController::historyDrawerSource()
 {
     return registeredHistoryDrawer();
+}
+
+void EmployeeListController::registerAccountsPanel(const QUrl &source)
+{
+    registeredAccountsPanel() = source;
+}
+
+QUrl EmployeeListController::accountsPanelSource()
+{
+    return registeredAccountsPanel();
 }
 
 void EmployeeListController::setHistoryVmId(const QString &id)

@@ -40,6 +40,9 @@ class EmployeeListController : public QObject
     Q_PROPERTY(QUrl historyDrawerSource READ historyDrawerSource CONSTANT)
     Q_PROPERTY(bool hasHistoryDrawer READ hasHistoryDrawer CONSTANT)
     Q_PROPERTY(QString historyVmId READ historyVmId WRITE setHistoryVmId NOTIFY historyVmIdChanged)
+    // The panel of employee accounts that another area registered, shown above the rows (empty:
+    // none).
+    Q_PROPERTY(QUrl accountsPanelSource READ accountsPanelSource CONSTANT)
 
 public:
     explicit EmployeeListController(QObject *parent = nullptr);
@@ -49,6 +52,11 @@ public:
     static void registerHistoryDrawer(const QUrl &source);
     static QUrl historyDrawerSource();
     static bool hasHistoryDrawer() { return !historyDrawerSource().isEmpty(); }
+    // The panel placed between the figures and the rows, made with the properties `fleet` and
+    // `role`; it says with its property `shown` whether it takes room. Call before the
+    // Employees view is made.
+    static void registerAccountsPanel(const QUrl &source);
+    static QUrl accountsPanelSource();
 
     FleetModel *fleet() const { return m_fleet; }
     void setFleet(FleetModel *fleet);

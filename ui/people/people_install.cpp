@@ -1,5 +1,6 @@
 #include "people/people_install.h"
 
+#include "machines/employee_list_controller.h"
 #include "shell/shell_registry.h"
 
 #include <QUrl>
@@ -20,6 +21,8 @@ void install(ShellRegistry &registry)
     registry.setPageSource(QStringLiteral("admins"), peopleView("AdministratorsPage.qml"));
     // The account menu's "Two-Factor Auth" opens this dialog.
     registry.setFramePart(QStringLiteral("twoFactor"), peopleView("TwoFactorDialog.qml"));
+    // The Employees page shows the employee accounts between its figures and its rows.
+    EmployeeListController::registerAccountsPanel(peopleView("EmployeeAccountsPanel.qml"));
 }
 
 } // namespace people
