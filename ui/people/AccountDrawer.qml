@@ -52,6 +52,8 @@ T.Popup {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.reducedMotion ? 0 : Theme.durationFast }
     }
 
+    // The slide-in sets x; the right edge holds again once it is in.
+    onOpened: x = Qt.binding(() => parent ? parent.width - width : 0)
     onClosed: {
         opacity = 1
         actions.forget()
@@ -154,7 +156,7 @@ T.Popup {
                         spacing: 4
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
-                            name: "key"
+                            name: "vpn_key"
                             size: 14
                             color: Theme.warning.text
                         }
@@ -251,7 +253,7 @@ T.Popup {
                         visible: actions.buttons.generatePassword // qmllint disable type
                         tone: "accent"
                         filled: true
-                        iconName: "key"
+                        iconName: "vpn_key"
                         text: "Generate password"
                         busy: actions.running === "generate"
                         busyText: "…"

@@ -124,7 +124,7 @@ DialogFrame {
                 objectName: "createEmployee"
                 Layout.fillWidth: true
                 tone: "primary"
-                iconName: "key"
+                iconName: "vpn_key"
                 text: "Create account & generate password"
                 busy: form.saving
                 busyText: "Creating…"

@@ -46,7 +46,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 8
             Icon {
-                name: "key"
+                name: "vpn_key"
                 size: 18
                 color: Theme.success.text
             }
