@@ -162,10 +162,9 @@ Item {
             id: accounts
             objectName: "accountsPanelLoader"
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
             Layout.maximumHeight: Math.max(260, Math.round(root.height * 0.45))
             visible: status === Loader.Ready && (item.shown ?? true) // qmllint disable type
-            active: list.accountsPanelSource.toString().length > 0
+            active: list.hasAccountsPanel
             Component.onCompleted: {
                 if (active)
                     setSource(list.accountsPanelSource, { fleet: root.fleet, role: root.role })

@@ -43,6 +43,7 @@ class EmployeeListController : public QObject
     // The panel of employee accounts that another area registered, shown above the rows (empty:
     // none).
     Q_PROPERTY(QUrl accountsPanelSource READ accountsPanelSource CONSTANT)
+    Q_PROPERTY(bool hasAccountsPanel READ hasAccountsPanel CONSTANT)
 
 public:
     explicit EmployeeListController(QObject *parent = nullptr);
@@ -57,6 +58,7 @@ public:
     // Employees view is made.
     static void registerAccountsPanel(const QUrl &source);
     static QUrl accountsPanelSource();
+    static bool hasAccountsPanel() { return !accountsPanelSource().isEmpty(); }
 
     FleetModel *fleet() const { return m_fleet; }
     void setFleet(FleetModel *fleet);
