@@ -212,6 +212,8 @@ void TestSimEmployeeAccounts::listScope()
     QVERIFY(morganAccount[QStringLiteral("lastLoginUtc")].isNull());
     QCOMPARE(accountIn(all.array, samId)[QStringLiteral("status")].toString(),
              QStringLiteral("PendingApproval"));
+    QVERIFY(accountIn(all.array, jordanId)[QStringLiteral("lastLoginUtc")].toString().endsWith(
+        QLatin1Char('Z')));
 
     // A Northwind administrator: Northwind's workstations only, and no way to the others.
     const QString blakeToken = adminToken(blake, blakePassword);

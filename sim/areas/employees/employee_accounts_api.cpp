@@ -52,13 +52,6 @@ ApiFailure wrongState(const QString &message)
     return ApiFailure(Status::Conflict, message, QStringLiteral("invalid_status"));
 }
 
-bool plausibleEmail(const QString &email)
-{
-    const qsizetype at = email.indexOf(QLatin1Char('@'));
-    return at > 0 && at == email.lastIndexOf(QLatin1Char('@')) && at < email.size() - 1 &&
-           !email.contains(QLatin1Char(' '));
-}
-
 // The workstations the caller sees; Read-Only Monitors manage no accounts.
 FleetScope managerScope(const ApiRequest &r)
 {

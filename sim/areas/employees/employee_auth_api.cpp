@@ -56,13 +56,6 @@ void refuseUnlessActive(const Employee &employee)
                          QStringLiteral("account_disabled"));
 }
 
-bool plausibleEmail(const QString &email)
-{
-    const qsizetype at = email.indexOf(QLatin1Char('@'));
-    return at > 0 && at == email.lastIndexOf(QLatin1Char('@')) && at < email.size() - 1 &&
-           !email.contains(QLatin1Char(' '));
-}
-
 QHttpServerResponse login(SimContext &ctx, ApiRequest &request)
 {
     const QJsonObject body = request.jsonBody();

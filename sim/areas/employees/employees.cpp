@@ -72,6 +72,13 @@ QJsonObject Employee::toAccountJson() const
     };
 }
 
+bool plausibleEmail(const QString &email)
+{
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    return at > 0 && at == email.lastIndexOf(QLatin1Char('@')) && at < email.size() - 1 &&
+           !email.contains(QLatin1Char(' '));
+}
+
 std::optional<Employee> EmployeeStore::byId(const QString &id)
 {
     const auto row = m_db.one(selectColumns + QStringLiteral("WHERE id = ?"), {id});

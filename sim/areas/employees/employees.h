@@ -42,6 +42,9 @@ struct Employee
     QJsonObject toAccountJson() const;
 };
 
+// An address an account may have: one "@" with text on both sides, and no spaces.
+bool plausibleEmail(const QString &email);
+
 class EmployeeStore
 {
 public:

@@ -92,6 +92,9 @@ void EmployeesArea::seed(SeedContext &seed)
         e.passwordHash = passwords::hash(s.password, seed.config.passwordIterations);
         e.virtualMachineId = seedId(QStringLiteral("vm:") + s.workstation);
         e.createdUtc = seed.now;
+        // Jordan has used the portal before, so the accounts list shows a last sign-in.
+        if (s.key == u"jordan")
+            e.lastLoginUtc = seed.now.addSecs(-20 * 3600);
         employees.insert(e);
     }
 
