@@ -1,5 +1,6 @@
 // Employee accounts from the employee's side: sign-in, sign-out, self-registration, password
-// reset by e-mailed link, the own record and the first-login password change.
+// reset by e-mailed link, the own record, the first-login password change and the count of
+// unread replies in the own conversation.
 
 #include "areas/employees/employees_area.h"
 
@@ -53,13 +54,6 @@ void refuseUnlessActive(const Employee &employee)
                          QStringLiteral("This account has been disabled. Contact your "
                                         "administrator."),
                          QStringLiteral("account_disabled"));
-}
-
-bool plausibleEmail(const QString &email)
-{
-    const qsizetype at = email.indexOf(QLatin1Char('@'));
-    return at > 0 && at == email.lastIndexOf(QLatin1Char('@')) && at < email.size() - 1 &&
-           !email.contains(QLatin1Char(' '));
 }
 
 QHttpServerResponse login(SimContext &ctx, ApiRequest &request)
@@ -133,7 +127,9 @@ QHttpServerResponse registerAccount(SimContext &ctx, ApiRequest &request)
                              .arg(vmCode),
                          QStringLiteral("unknown_vm_code"));
     EmployeeStore store(ctx.db);
-    if (store.byEmail(email))
+    // A declined registration may be made again: the account waits for approval once more.
+    const auto existing = store.byEmail(email);
+    if (existing && existing->status != employee_status::rejected)
         throw ApiFailure(Status::Conflict,
                          QStringLiteral("An account with this email already exists."),
                          QStringLiteral("email_taken"));
@@ -143,18 +139,28 @@ QHttpServerResponse registerAccount(SimContext &ctx, ApiRequest &request)
                                         "your administrator."),
                          QStringLiteral("workstation_taken"));
 
-    Employee employee;
-    employee.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    employee.email = email;
+    Employee employee = existing.value_or(Employee());
     employee.displayName = displayName;
     employee.jobTitle = jobTitle.isEmpty() ? QString() : jobTitle;
     employee.status = employee_status::pendingApproval;
+    employee.mustChangePassword = false;
     employee.passwordHash = passwords::hash(password, ctx.config.passwordIterations);
     employee.virtualMachineId = vm->id;
-    employee.createdUtc = ctx.clock.now();
-    store.insert(employee);
-    qCInfo(lcSim).noquote() << "employee registered, awaiting approval:" << email << "on"
-                            << vm->vmCode;
+    Transaction tx(ctx.db);
+    if (existing) {
+        store.replaceRegistration(employee);
+        store.voidResetTokens(employee.id, ctx.clock.now());
+        ctx.sessions.revokeEmployeeSessions(employee.id);
+    } else {
+        employee.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        employee.email = email;
+        employee.createdUtc = ctx.clock.now();
+        store.insert(employee);
+    }
+    tx.commit();
+    qCInfo(lcSim).noquote() << (existing ? "employee registered again, awaiting approval:"
+                                         : "employee registered, awaiting approval:")
+                            << email << "on" << vm->vmCode;
     return http::json(
         QJsonObject{{QStringLiteral("message"),
                      QStringLiteral("Thanks! Your account was created and is waiting for an "
@@ -181,30 +187,7 @@ QHttpServerResponse forgotPassword(SimContext &ctx, ApiRequest &request)
     if (!employee || employee->status != employee_status::active)
         return http::json(answer);
 
-    const QString token = crypto::randomToken();
-    const QDateTime now = ctx.clock.now();
-    ctx.db.exec(QStringLiteral("INSERT INTO employee_reset_tokens (token_hash, employee_id, "
-                               "created_utc, expires_utc) VALUES (?, ?, ?, ?)"),
-                {crypto::sha256Hex(token), employee->id, isoUtc(now),
-                 isoUtc(now.addSecs(ctx.config.resetTokenLifetimeSeconds))});
-
-    // The workspace's address: the console's own address with "/employee" at the end.
-    QUrl link = ctx.config.consoleReturnUrl;
-    QString path = link.path();
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    link.setPath(path + QStringLiteral("/employee"));
-    link.setQuery(QUrlQuery{{QStringLiteral("reset"), token}});
-    const QString linkText = link.toString(QUrl::FullyEncoded);
-    ctx.outbox.send(employee->email, QStringLiteral("Reset your VeltraTeam password"),
-                    QStringLiteral("Hello %1,\n\nSomeone asked to reset the password of your "
-                                   "employee account. Open this link within %2 minutes to choose "
-                                   "a new one:\n%3\n\nReset token: %4\n\nIf it was not you, "
-                                   "ignore this message.")
-                        .arg(employee->displayName)
-                        .arg(ctx.config.resetTokenLifetimeSeconds / 60)
-                        .arg(linkText, token),
-                    linkText);
+    mailResetLink(ctx, *employee);
     return http::json(answer);
 }
 
@@ -260,6 +243,34 @@ QHttpServerResponse changePassword(SimContext &ctx, ApiRequest &request)
 
 } // namespace
 
+void mailResetLink(SimContext &ctx, const Employee &employee)
+{
+    const QString token = crypto::randomToken();
+    const QDateTime now = ctx.clock.now();
+    ctx.db.exec(QStringLiteral("INSERT INTO employee_reset_tokens (token_hash, employee_id, "
+                               "created_utc, expires_utc) VALUES (?, ?, ?, ?)"),
+                {crypto::sha256Hex(token), employee.id, isoUtc(now),
+                 isoUtc(now.addSecs(ctx.config.resetTokenLifetimeSeconds))});
+
+    // The workspace's address: the console's own address with "/employee" at the end.
+    QUrl link = ctx.config.consoleReturnUrl;
+    QString path = link.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    link.setPath(path + QStringLiteral("/employee"));
+    link.setQuery(QUrlQuery{{QStringLiteral("reset"), token}});
+    const QString linkText = link.toString(QUrl::FullyEncoded);
+    ctx.outbox.send(employee.email, QStringLiteral("Reset your VeltraTeam password"),
+                    QStringLiteral("Hello %1,\n\nA password reset was asked for your "
+                                   "employee account. Open this link within %2 minutes to choose "
+                                   "a new one:\n%3\n\nReset token: %4\n\nIf it was not you, "
+                                   "ignore this message.")
+                        .arg(employee.displayName)
+                        .arg(ctx.config.resetTokenLifetimeSeconds / 60)
+                        .arg(linkText, token),
+                    linkText);
+}
+
 void installEmployeeAuthApi(Router &router, SimContext &ctx)
 {
     router.add(Method::Post, QStringLiteral("/api/employee/auth/login"), Access::Public,
@@ -281,6 +292,13 @@ void installEmployeeAuthApi(Router &router, SimContext &ctx)
         Method::Post, QStringLiteral("/api/employee/change-password"), Access::Employee,
         [&ctx](ApiRequest &r) { return changePassword(ctx, r); },
         Router::AllowedBeforePasswordChange);
+    // The administrators' replies the employee has not read yet (the workspace's badge).
+    router.add(Method::Get, QStringLiteral("/api/employee/messages/unread"), Access::Employee,
+               [&ctx](ApiRequest &r) {
+                   const int count = EmployeeStore(ctx.db).unreadFromAdministrators(
+                       r.requireEmployee().employee.id);
+                   return http::json(QJsonObject{{QStringLiteral("count"), count}});
+               });
 }
 
 } // namespace sim

@@ -58,6 +58,27 @@ QJsonObject Employee::toJson() const
     };
 }
 
+QJsonObject Employee::toAccountJson() const
+{
+    return {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("displayName"), displayName},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("status"), status},
+        {QStringLiteral("mustChangePassword"), mustChangePassword},
+        {QStringLiteral("virtualMachineId"), jsonText(virtualMachineId)},
+        {QStringLiteral("avatarUrl"), jsonText(avatarUrl)},
+        {QStringLiteral("lastLoginUtc"), jsonTime(lastLoginUtc)},
+    };
+}
+
+bool plausibleEmail(const QString &email)
+{
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    return at > 0 && at == email.lastIndexOf(QLatin1Char('@')) && at < email.size() - 1 &&
+           !email.contains(QLatin1Char(' '));
+}
+
 std::optional<Employee> EmployeeStore::byId(const QString &id)
 {
     const auto row = m_db.one(selectColumns + QStringLiteral("WHERE id = ?"), {id});
@@ -68,6 +89,15 @@ std::optional<Employee> EmployeeStore::byEmail(const QString &email)
 {
     const auto row = m_db.one(selectColumns + QStringLiteral("WHERE email = ?"), {email.trimmed()});
     return row ? std::optional(fromRow(*row)) : std::nullopt;
+}
+
+QList<Employee> EmployeeStore::all()
+{
+    QList<Employee> list;
+    for (const QSqlRecord &row :
+         m_db.all(selectColumns + QStringLiteral("ORDER BY display_name COLLATE NOCASE, email")))
+        list.append(fromRow(row));
+    return list;
 }
 
 bool EmployeeStore::workstationTaken(const QString &virtualMachineId)
@@ -105,6 +135,48 @@ void EmployeeStore::setPassword(const QString &id, const QString &passwordHash, 
     m_db.exec(QStringLiteral(
                   "UPDATE employees SET password_hash = ?, must_change_password = ? WHERE id = ?"),
               {passwordHash, mustChange ? 1 : 0, id});
+}
+
+void EmployeeStore::setStatus(const QString &id, const QString &status)
+{
+    m_db.exec(QStringLiteral("UPDATE employees SET status = ? WHERE id = ?"), {status, id});
+}
+
+void EmployeeStore::replaceRegistration(const Employee &e)
+{
+    m_db.exec(QStringLiteral("UPDATE employees SET display_name = ?, job_title = ?, status = ?, "
+                             "must_change_password = ?, password_hash = ?, "
+                             "virtual_machine_id = ? WHERE id = ?"),
+              {e.displayName, nullable(e.jobTitle), e.status, e.mustChangePassword ? 1 : 0,
+               e.passwordHash, nullable(e.virtualMachineId), e.id});
+}
+
+void EmployeeStore::voidResetTokens(const QString &id, const QDateTime &now)
+{
+    m_db.exec(QStringLiteral("UPDATE employee_reset_tokens SET used_utc = ? "
+                             "WHERE employee_id = ? AND used_utc IS NULL"),
+              {isoUtc(now), id});
+}
+
+int EmployeeStore::remove(const QString &id)
+{
+    const auto counted = m_db.one(
+        QStringLiteral("SELECT COUNT(*) FROM support_messages WHERE employee_id = ?"), {id});
+    const int messages = counted ? counted->value(0).toInt() : 0;
+    m_db.exec(QStringLiteral("DELETE FROM support_messages WHERE employee_id = ?"), {id});
+    m_db.exec(QStringLiteral("DELETE FROM employee_reset_tokens WHERE employee_id = ?"), {id});
+    m_db.exec(QStringLiteral("DELETE FROM employee_sessions WHERE employee_id = ?"), {id});
+    m_db.exec(QStringLiteral("DELETE FROM employees WHERE id = ?"), {id});
+    return messages;
+}
+
+int EmployeeStore::unreadFromAdministrators(const QString &id)
+{
+    const auto row = m_db.one(QStringLiteral("SELECT COUNT(*) FROM support_messages "
+                                             "WHERE employee_id = ? AND sender = 'Administrator' "
+                                             "AND read_utc IS NULL"),
+                              {id});
+    return row ? row->value(0).toInt() : 0;
 }
 
 } // namespace sim

@@ -3,6 +3,7 @@
 #include "core/auth/crypto.h"
 
 #include <QPasswordDigestor>
+#include <QRandomGenerator>
 #include <QStringList>
 
 namespace sim::passwords {
@@ -75,6 +76,17 @@ std::optional<QString> employeePolicyProblem(const QString &password)
     if (password.size() < 12)
         return QStringLiteral("Your new password must be at least 12 characters.");
     return std::nullopt;
+}
+
+QString temporary(int length)
+{
+    QString password;
+    password.reserve(length);
+    QRandomGenerator *generator = QRandomGenerator::system();
+    for (int i = 0; i < length; ++i)
+        password.append(QLatin1Char(temporaryAlphabet.at(
+            qsizetype(generator->bounded(quint32(temporaryAlphabet.size()))))));
+    return password;
 }
 
 } // namespace sim::passwords

@@ -10,6 +10,13 @@ QString hash(const QString &password, int rounds);
 // False for a wrong password and for a stored value this program cannot read.
 bool verify(const QString &password, const QString &stored);
 
+// The letters a temporary password is made of: no 0, O, o, 1, l or I, which read alike when
+// the password is handed over on paper or by voice.
+inline constexpr QLatin1String temporaryAlphabet{
+    "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789"};
+// A temporary password of `length` letters of that alphabet from the system's secure source.
+QString temporary(int length = 20);
+
 } // namespace sim::passwords
 
 #include <optional>
