@@ -327,9 +327,7 @@ void TestWorkspaceEntry::ownRecordFailures()
 
     FakeHttpServer server;
     QVERIFY(server.listen());
-    server.script("/api/employee/me",
-                  {answer, CannedResponse::json(200, R"({"displayName":"Jordan Rivera",)"
-                                                     R"("mustChangePassword":false})")});
+    server.setResponse("/api/employee/me", answer);
     server.setResponse("/api/employee/logout", CannedResponse::json(204, ""));
     Console console(server.baseAddress());
     console.client->setEmployeeToken(QStringLiteral("employee-token"));
@@ -346,6 +344,9 @@ void TestWorkspaceEntry::ownRecordFailures()
         return;
 
     // "Try again" reads the record anew.
+    server.setResponse("/api/employee/me",
+                       CannedResponse::json(200, R"({"displayName":"Jordan Rivera",)"
+                                                 R"("mustChangePassword":false})"));
     app.retryEmployee();
     QTRY_COMPARE(app.employeeState(), AppState::EmployeeState::Workspace);
     QCOMPARE(app.employeeError(), QString());

@@ -464,6 +464,7 @@ void TestWorkspaceView::narrowWindowSlidesTheSidebar()
 
     // Navigating from the drawer closes it.
     click("ws-open-nav");
+    QTRY_VERIFY(shownItem("ws-drawer"));
     QTRY_COMPARE(shownItem("ws-drawer")->x(), 0.0);
     testsupport::click(m_view->window(),
                        testsupport::find(shownItem("ws-drawer"), "ws-nav-profile"));

@@ -87,7 +87,6 @@ Item {
 
     T.Popup {
         id: popup
-        objectName: "ws-palette"
         y: field.height + 6
         width: Math.max(root.width, 320)
         padding: 6
@@ -107,6 +106,7 @@ Item {
 
         contentItem: Column {
             id: listColumn
+            objectName: "ws-palette"
             spacing: 2
             Accessible.role: Accessible.List
             Accessible.name: "Search results"

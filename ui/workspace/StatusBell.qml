@@ -75,7 +75,6 @@ T.AbstractButton {
 
     T.Popup {
         id: popover
-        objectName: "ws-bell-popover"
         x: root.width - width
         y: root.height + 8
         width: 340
@@ -95,6 +94,7 @@ T.AbstractButton {
 
         contentItem: ColumnLayout {
             id: popColumn
+            objectName: "ws-bell-popover"
             spacing: 10
 
             Label {

@@ -14,10 +14,10 @@ Item {
 
     readonly property bool narrow: width < 960
     property bool drawerOpen: false
-    readonly property Window window: Window.window
     readonly property WorkspaceController controller: WorkspaceController {
         appState: AppState
-        windowVisible: !root.window || (root.window.visible && root.window.visibility !== Window.Minimized)
+        // Hidden in the tray or minimised: the unread poll waits.
+        windowVisible: !root.Window.window || (root.Window.window.visible && root.Window.window.visibility !== Window.Minimized)
     }
     // The element a navigation asked to focus, once the page has changed.
     property string pendingFocus
