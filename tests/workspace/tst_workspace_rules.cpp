@@ -291,6 +291,10 @@ void TestWorkspaceRules::titles()
     QFETCH(QString, quote);
     QCOMPARE(titleFor(page, name), title);
     QCOMPARE(quoteFor(page), quote);
+    QCOMPARE(longDate(QLocale(QLocale::English, QLocale::UnitedStates), QDate(2026, 12, 17)),
+             QStringLiteral("Thursday, December 17"));
+    QCOMPARE(longDate(QLocale(QLocale::German, QLocale::Germany), QDate(2026, 12, 17)),
+             QStringLiteral("Donnerstag, Dezember 17"));
 }
 
 void TestWorkspaceRules::initials_data()

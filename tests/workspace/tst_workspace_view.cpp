@@ -355,7 +355,8 @@ void TestWorkspaceView::workspaceFrame()
     QCOMPARE(shownText("ws-title"), QStringLiteral("Hi, Jordan 👋"));
     QCOMPARE(shownText("ws-quote"),
              QStringLiteral("“Small consistent steps build extraordinary results.”"));
-    QVERIFY(!shownText("ws-date").isEmpty());
+    QCOMPARE(shownText("ws-date"),
+             QLocale().toString(QDate::currentDate(), QStringLiteral("dddd, MMMM d")));
     QTRY_COMPARE(shownTexts("ws-badge-text"), QStringList{QStringLiteral("99+")});
     QCOMPARE(testsupport::accessibleName(shownItem("ws-nav-messages")),
              QStringLiteral("Messages (150 unread)"));
@@ -427,6 +428,18 @@ void TestWorkspaceView::paletteAndBell()
     QTRY_VERIFY(shownItem("ws-palette"));
     QTest::keyClick(m_view->window(), Qt::Key_Return); // the last page: Profile stays
     QCOMPARE(shownText("ws-title"), QStringLiteral("Profile"));
+
+    // An entry with a focus target that its page does not hold yet just opens the page.
+    QTest::keyClick(m_view->window(), Qt::Key_K, Qt::ControlModifier);
+    type(QStringLiteral("message an"));
+    QCOMPARE(shownTexts("ws-palette-label"),
+             QStringList{QStringLiteral("Message an administrator")});
+    QTest::keyClick(m_view->window(), Qt::Key_Return);
+    QCOMPARE(shownText("ws-title"), QStringLiteral("Messages"));
+    QTest::qWait(450);
+    QCOMPARE(shownText("ws-title"), QStringLiteral("Messages"));
+    click("ws-nav-profile");
+    QTRY_COMPARE(shownTexts("ws-badge-text"), QStringList{QStringLiteral("99+")});
 
     // The bell's popover lists the replies; an item opens its page and closes the popover.
     click("ws-bell");

@@ -229,7 +229,7 @@ Item {
                     }
                     Label {
                         objectName: "ws-date"
-                        text: Qt.locale().toString(new Date(), "dddd, MMMM d")
+                        text: root.controller.todayText()
                         color: Theme.textMuted
                     }
                     Label {

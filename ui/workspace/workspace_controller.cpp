@@ -10,6 +10,7 @@
 #include "workspace/workspace_log.h"
 
 #include <QJsonObject>
+#include <QLocale>
 #include <QVariantMap>
 
 namespace {
@@ -77,6 +78,11 @@ QVariantList WorkspaceController::pages() const
 QString WorkspaceController::titleFor(const QString &pageId, const QString &displayName) const
 {
     return workspace_rules::titleFor(pageId, displayName);
+}
+
+QString WorkspaceController::todayText() const
+{
+    return workspace_rules::longDate(QLocale(), m_clock().toLocalTime().date());
 }
 
 void WorkspaceController::setWindowVisible(bool visible)

@@ -69,6 +69,8 @@ public:
     QVariantList pages() const;
     // The page's title for the signed-in employee ("Hi, Jordan 👋" on `overview`).
     Q_INVOKABLE QString titleFor(const QString &pageId, const QString &displayName) const;
+    // Today as the header shows it: long weekday, long month and day, in the user's locale.
+    Q_INVOKABLE QString todayText() const;
 
     bool windowVisible() const { return m_windowVisible; }
     void setWindowVisible(bool visible);

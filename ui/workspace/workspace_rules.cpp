@@ -63,6 +63,11 @@ QString titleFor(const QString &pageId, const QString &displayName)
     return page ? page->label : QString();
 }
 
+QString longDate(const QLocale &locale, const QDate &day)
+{
+    return locale.toString(day, QStringLiteral("dddd, MMMM d"));
+}
+
 const QList<PaletteEntry> &paletteEntries()
 {
     static const QList<PaletteEntry> table = [] {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -26,6 +28,10 @@ QString quoteFor(const QString &pageId);
 // The page's title: "Hi, " + the first word of the name + a waving hand on `overview` (just
 // "Hi 👋" without a name), else the page's label.
 QString titleFor(const QString &pageId, const QString &displayName);
+
+// A day as the page header writes it: long weekday, long month and day ("Thursday, December
+// 17" in English), the names in the locale's language.
+QString longDate(const QLocale &locale, const QDate &day);
 
 struct PaletteEntry
 {
