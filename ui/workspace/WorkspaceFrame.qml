@@ -214,7 +214,7 @@ Item {
                         }
                         Label {
                             objectName: "ws-title"
-                            text: root.controller.titleFor(root.controller.page, AppState.employee.displayName ?? "")
+                            text: root.controller.titleFor(root.controller.page, AppState.employeeName)
                             font.pixelSize: 28
                             font.weight: Font.Bold
                             Accessible.role: Accessible.Heading
