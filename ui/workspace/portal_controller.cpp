@@ -67,20 +67,38 @@ QString PortalController::submitLabel() const
     return signInLabel;
 }
 
-#define PORTAL_SETTER(setter, member)                                                              \
-    void PortalController::setter(const QString &value)                                            \
-    {                                                                                              \
-        if (value == member)                                                                       \
-            return;                                                                                \
-        member = value;                                                                            \
-        emit fieldsChanged();                                                                      \
-    }
-PORTAL_SETTER(setName, m_name)
-PORTAL_SETTER(setEmail, m_email)
-PORTAL_SETTER(setPassword, m_password)
-PORTAL_SETTER(setVmCode, m_vmCode)
-PORTAL_SETTER(setJobTitle, m_jobTitle)
-#undef PORTAL_SETTER
+void PortalController::setField(QString &field, const QString &value)
+{
+    if (value == field)
+        return;
+    field = value;
+    emit fieldsChanged();
+}
+
+void PortalController::setName(const QString &value)
+{
+    setField(m_name, value);
+}
+
+void PortalController::setEmail(const QString &value)
+{
+    setField(m_email, value);
+}
+
+void PortalController::setPassword(const QString &value)
+{
+    setField(m_password, value);
+}
+
+void PortalController::setVmCode(const QString &value)
+{
+    setField(m_vmCode, value);
+}
+
+void PortalController::setJobTitle(const QString &value)
+{
+    setField(m_jobTitle, value);
+}
 
 void PortalController::setLines(const QString &error, const QString &info)
 {

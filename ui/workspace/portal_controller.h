@@ -73,6 +73,7 @@ signals:
     void busyChanged();
 
 private:
+    void setField(QString &field, const QString &value);
     void setLines(const QString &error, const QString &info);
     void setBusy(bool busy);
 
