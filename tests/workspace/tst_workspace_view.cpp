@@ -449,6 +449,7 @@ void TestWorkspaceView::paletteAndBell()
     QCOMPARE(shownTexts("ws-bell-detail"),
              QStringList{QStringLiteral("Open Messages to read them.")});
     snapshot(QStringLiteral("workspace-bell"));
+    m_view->grab(); // lays the popover's items out before the click aims at one
     click("ws-bell-item");
     QTRY_VERIFY(!shownItem("ws-bell-popover"));
     QCOMPARE(shownText("ws-title"), QStringLiteral("Messages"));
