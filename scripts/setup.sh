@@ -26,6 +26,8 @@ packages=(
   qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel
   # fonts compiled into the program
   fonts-inter fonts-material-design-icons-iconfont fonts-dejavu-core
+  # colour emoji for views rendered offscreen (the employee greeting's waving hand)
+  fonts-noto-color-emoji
   # profiling the benchmarks (perf record / perf report)
   linux-perf
   # the renewal cookie kept in the credential store (QtKeychain reaches the Secret Service

@@ -314,7 +314,7 @@ void TestSignIn::employeeLandsOnTheWorkspace()
     QCOMPARE(console.stored(SessionService::rememberedEmailKey), std::nullopt);
     QVERIFY(!app.signIn());
     // The workspace checks the token with the employee's own record.
-    QTRY_COMPARE(app.employeeState(), AppState::EmployeeState::SignedIn);
+    QTRY_COMPARE(app.employeeState(), AppState::EmployeeState::Workspace);
     QCOMPARE(app.employee().value("displayName").toString(), QStringLiteral("Jordan Rivera"));
 
     app.signOutEmployee();
@@ -811,31 +811,41 @@ void TestSignIn::roots_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<AppState::Root>("root");
+    // Where the employee root starts without an employee token.
+    QTest::addColumn<AppState::EmployeeState>("entry");
 
-    QTest::newRow("console") << "/" << AppState::Root::Console;
-    QTest::newRow("console page") << "/live" << AppState::Root::Console;
-    QTest::newRow("employee") << "/employee" << AppState::Root::Employee;
-    QTest::newRow("employee, trailing slashes") << "/app/employee//" << AppState::Root::Employee;
-    QTest::newRow("not quite employee") << "/myemployee" << AppState::Root::Console;
-    QTest::newRow("employee below") << "/employee/profile" << AppState::Root::Console;
-    QTest::newRow("employee view") << "/?view=employee" << AppState::Root::Employee;
-    QTest::newRow("stream view") << "/?view=stream" << AppState::Root::Viewer;
-    QTest::newRow("stream wins") << "/employee?view=stream" << AppState::Root::Viewer;
-    QTest::newRow("other view") << "/?view=other" << AppState::Root::Console;
-    QTest::newRow("no leading slash") << "employee" << AppState::Root::Employee;
+    using S = AppState::EmployeeState;
+    QTest::newRow("console") << "/" << AppState::Root::Console << S::Loading;
+    QTest::newRow("console page") << "/live" << AppState::Root::Console << S::Loading;
+    QTest::newRow("employee") << "/employee" << AppState::Root::Employee << S::SignedOut;
+    QTest::newRow("employee, trailing slashes")
+        << "/app/employee//" << AppState::Root::Employee << S::SignedOut;
+    QTest::newRow("not quite employee") << "/myemployee" << AppState::Root::Console << S::Loading;
+    QTest::newRow("employee below") << "/employee/profile" << AppState::Root::Console << S::Loading;
+    QTest::newRow("employee view") << "/?view=employee" << AppState::Root::Employee << S::SignedOut;
+    QTest::newRow("stream view") << "/?view=stream" << AppState::Root::Viewer << S::Loading;
+    QTest::newRow("stream wins") << "/employee?view=stream" << AppState::Root::Viewer << S::Loading;
+    QTest::newRow("other view") << "/?view=other" << AppState::Root::Console << S::Loading;
+    QTest::newRow("no leading slash") << "employee" << AppState::Root::Employee << S::SignedOut;
+    QTest::newRow("reset link") << "/employee?reset=tok%2Ben" << AppState::Root::Employee
+                                << S::Resetting;
+    QTest::newRow("reset in the employee view")
+        << "/?view=employee&reset=abc" << AppState::Root::Employee << S::Resetting;
+    QTest::newRow("reset on the console") << "/?reset=abc" << AppState::Root::Console << S::Loading;
 }
 
 void TestSignIn::roots()
 {
     QFETCH(QString, address);
     QFETCH(AppState::Root, root);
+    QFETCH(AppState::EmployeeState, entry);
     FakeHttpServer server;
     QVERIFY(server.listen());
     Console console(server.baseAddress());
     AppState &app = console.open(address);
     QCOMPARE(app.root(), root);
     if (root == AppState::Root::Employee)
-        QCOMPARE(app.employeeState(), AppState::EmployeeState::SignedOut); // no employee token
+        QCOMPARE(app.employeeState(), entry); // no employee token
 }
 
 void TestSignIn::startAddress_data()

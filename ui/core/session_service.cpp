@@ -196,7 +196,7 @@ QCoro::Task<QJsonObject> SessionService::loadEmployeeRecord()
 {
     const ApiResponse response =
         co_await m_client.employeeFetch(QStringLiteral("/api/employee/me"));
-    requireSuccess(response, profileLoadFailed);
+    requireSuccessOrApiError(response, profileLoadFailed);
     co_return jsonObject(response, profileLoadFailed);
 }
 

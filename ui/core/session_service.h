@@ -97,7 +97,8 @@ public:
     // The signed-in administrator's own record.
     [[nodiscard]] QCoro::Task<QJsonObject> loadAdministratorRecord();
 
-    // The employee's own record (also how a held employee token is checked).
+    // The employee's own record (also how a held employee token is checked). A refusal is
+    // thrown as ApiError, so that a 401 or 403 can be told from a failure to reach the service.
     [[nodiscard]] QCoro::Task<QJsonObject> loadEmployeeRecord();
 
     // Employee self-service calls that need no session. Each answers the service's `message`

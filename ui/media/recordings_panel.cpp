@@ -4,6 +4,7 @@
 #include "media/screenshot_rules.h"
 #include "shell/design/format_bytes.h"
 #include "shell/design/list_page_rules.h"
+#include "shell/design/short_duration.h"
 
 #include <QLocale>
 #include <cmath>
@@ -93,15 +94,7 @@ RecordingsPanel::~RecordingsPanel()
 
 QString RecordingsPanel::shortDuration(double seconds)
 {
-    const qint64 total = qMax<qint64>(0, std::llround(seconds));
-    const qint64 h = total / 3600;
-    const qint64 m = (total % 3600) / 60;
-    const qint64 s = total % 60;
-    if (h > 0)
-        return QStringLiteral("%1h %2m").arg(h).arg(m);
-    if (m > 0)
-        return QStringLiteral("%1m %2s").arg(m).arg(s);
-    return QStringLiteral("%1s").arg(s);
+    return formatShortDuration(seconds);
 }
 
 QString RecordingsPanel::localTimeText(const QDateTime &utc)

@@ -14,13 +14,18 @@ Rectangle {
         anchors.fill: parent
         sourceComponent: root.componentFor(AppState.root, AppState.consoleState, AppState.signIn)
     }
+    // The employee workspace is the view that its area installed as the "employeeRoot" part.
+    Loader {
+        objectName: "employeeRootLoader"
+        anchors.fill: parent
+        active: AppState.root === AppState.Root.Employee
+        source: ConsoleShell.frameParts.employeeRoot ?? "" // qmllint disable type
+    }
 
     // While restoring, the console shows the page background and, unless the restore is
     // quick, that it is restoring.
     function componentFor(which, consoleState, signIn) {
-        if (which === AppState.Root.Employee)
-            return employeeRoot;
-        if (which === AppState.Root.Viewer)
+        if (which === AppState.Root.Employee || which === AppState.Root.Viewer)
             return null;
         if (consoleState === AppState.ConsoleState.SignedIn)
             return consoleRoot;
@@ -67,11 +72,6 @@ Rectangle {
     Component {
         id: consoleRoot
         ConsoleRoot {
-        }
-    }
-    Component {
-        id: employeeRoot
-        EmployeeRoot {
         }
     }
 }

@@ -55,41 +55,8 @@ Item {
     }
 
     // Decorative background: takes no input.
-    Rectangle {
+    AuthBackdrop {
         anchors.fill: parent
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop {
-                position: 0.0
-                color: Theme.primary.soft
-            }
-            GradientStop {
-                position: 0.55
-                color: Theme.window
-            }
-            GradientStop {
-                position: 1.0
-                color: Theme.tone("blue").soft
-            }
-        }
-        Rectangle {
-            x: parent.width * 0.30
-            y: -parent.height * 0.25
-            width: parent.height * 0.9
-            height: width
-            radius: width / 2
-            color: Theme.primary.solid
-            opacity: Theme.dark ? 0.10 : 0.08
-        }
-        Rectangle {
-            x: -width * 0.35
-            y: parent.height * 0.62
-            width: parent.height * 0.6
-            height: width
-            radius: width / 2
-            color: Theme.tone("blue").solid
-            opacity: Theme.dark ? 0.10 : 0.08
-        }
     }
 
     Flickable {
@@ -319,7 +286,7 @@ Item {
                             Item {
                                 Layout.fillWidth: true
                             }
-                            LinkButton {
+                            AuthLink {
                                 objectName: "forgotLink"
                                 text: "Forgot password?"
                                 onClicked: screen.controller.mode = SignInController.Forgot
@@ -362,7 +329,7 @@ Item {
                             font.pixelSize: Theme.fontSizeSmall
                             wrapMode: Text.WordWrap
                         }
-                        LinkButton {
+                        AuthLink {
                             objectName: "backLink"
                             visible: screen.forgot
                             backArrow: true
@@ -438,36 +405,6 @@ Item {
                 FooterNote {
                     Layout.fillWidth: true
                 }
-            }
-        }
-    }
-
-    component LinkButton: T.AbstractButton {
-        id: link
-        property bool backArrow: false
-        focusPolicy: Qt.StrongFocus
-        hoverEnabled: true
-        Accessible.role: Accessible.Link
-        Accessible.name: text
-        implicitWidth: linkRow.implicitWidth
-        implicitHeight: linkRow.implicitHeight + 4
-        contentItem: Row {
-            id: linkRow
-            spacing: 4
-            Icon {
-                objectName: "backArrow"
-                visible: link.backArrow
-                anchors.verticalCenter: parent.verticalCenter
-                name: "arrow_back"
-                size: 16
-                color: Theme.primary.text
-            }
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
-                text: link.text
-                color: Theme.primary.text
-                font.weight: Font.DemiBold
-                font.underline: link.hovered || link.visualFocus
             }
         }
     }

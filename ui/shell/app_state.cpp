@@ -1,5 +1,6 @@
 #include "shell/app_state.h"
 
+#include "core/api_error.h"
 #include "core/session_service.h"
 #include "core/tasks.h"
 #include "core/token_claims.h"
@@ -14,6 +15,7 @@ AppState *s_instance = nullptr;
 
 const QString employeePath = QStringLiteral("/employee");
 const QString ssoKey = QStringLiteral("sso");
+const QString resetKey = QStringLiteral("reset");
 const QString openOption = QStringLiteral("--open");
 
 // An address as path and query: the path always starts with a slash; a fragment is dropped.
@@ -106,6 +108,20 @@ AppState::Root AppState::rootFor(const QString &path, const QString &query)
     if (trimmed.endsWith(employeePath) || view == QLatin1String("employee"))
         return Root::Employee;
     return Root::Console;
+}
+
+AppState::EmployeeState AppState::employeeEntryFor(const QString &query, bool tokenHeld)
+{
+    if (QUrlQuery(query).hasQueryItem(resetKey))
+        return EmployeeState::Resetting;
+    return tokenHeld ? EmployeeState::Loading : EmployeeState::SignedOut;
+}
+
+AppState::EmployeeState AppState::employeeStateFor(const QVariantMap &record)
+{
+    return record.value(QStringLiteral("mustChangePassword")).toBool()
+               ? EmployeeState::MustChangePassword
+               : EmployeeState::Workspace;
 }
 
 QString AppState::queryValue(const QString &key) const
@@ -258,7 +274,41 @@ void AppState::signOutEmployee()
     m_session.signOutEmployee();
     ++m_generation;
     setEmployee({});
+    setEmployeeError({});
     setEmployeeState(EmployeeState::SignedOut);
+}
+
+void AppState::retryEmployee()
+{
+    if (m_root != Root::Employee || m_employeeState != EmployeeState::Loading ||
+        m_employeeError.isEmpty())
+        return;
+    ++m_generation;
+    tasks::start(this, loadEmployee(), lcShell(), "load the employee");
+}
+
+void AppState::employeeSignedIn(const QVariantMap &record)
+{
+    if (m_root != Root::Employee)
+        return;
+    ++m_generation;
+    setEmployeeError({});
+    setEmployee(record);
+    setEmployeeState(employeeStateFor(record));
+}
+
+void AppState::replaceEmployee(const QVariantMap &record)
+{
+    if (m_root != Root::Employee || (m_employeeState != EmployeeState::MustChangePassword &&
+                                     m_employeeState != EmployeeState::Workspace))
+        return;
+    setEmployee(record);
+    setEmployeeState(employeeStateFor(record));
+}
+
+void AppState::leaveEmployeeReset()
+{
+    openAddress(m_path);
 }
 
 void AppState::setAddress(const QString &address)
@@ -321,6 +371,14 @@ void AppState::setEmployee(const QVariantMap &record)
     emit employeeChanged();
 }
 
+void AppState::setEmployeeError(const QString &error)
+{
+    if (error == m_employeeError)
+        return;
+    m_employeeError = error;
+    emit employeeErrorChanged();
+}
+
 void AppState::startRoot()
 {
     ++m_generation;
@@ -344,11 +402,19 @@ void AppState::startRoot()
         tasks::start(this, restoreSession(), lcShell(), "restore the session");
         break;
     case Root::Employee:
-        if (m_session.client().hasEmployeeToken()) {
+        setEmployee({});
+        setEmployeeError({});
+        switch (employeeEntryFor(m_query, m_session.client().hasEmployeeToken())) {
+        case EmployeeState::Resetting:
+            // Nothing else is checked: the link's owner may not be the one signed in.
+            setEmployeeState(EmployeeState::Resetting);
+            break;
+        case EmployeeState::Loading:
             tasks::start(this, loadEmployee(), lcShell(), "load the employee");
-        } else {
-            setEmployee({});
+            break;
+        default:
             setEmployeeState(EmployeeState::SignedOut);
+            break;
         }
         break;
     case Root::Viewer:
@@ -498,24 +564,37 @@ QCoro::Task<> AppState::signOutAndWait()
 QCoro::Task<> AppState::loadEmployee()
 {
     const tasks::Guard guard(this, m_generation);
+    setEmployeeError({});
     setEmployeeState(EmployeeState::Loading);
     SessionService &session = m_session;
     std::optional<QJsonObject> record;
+    bool refused = false;
+    QString failure;
     try {
         record = co_await session.loadEmployeeRecord();
-    } catch (const UserError &) {
+    } catch (const ApiError &error) {
+        refused = error.status() == 401 || error.status() == 403;
+        failure = error.message();
+    } catch (const UserError &error) {
+        failure = error.message();
     }
     if (!guard)
         co_return;
-    if (!record) {
+    if (refused) {
         // A token the service no longer accepts ends the employee session without a message.
         session.signOutEmployee();
         setEmployee({});
         setEmployeeState(EmployeeState::SignedOut);
         co_return;
     }
+    if (!record) {
+        // Anything else (no answer, a failing service) is no verdict on the token: keep it
+        // and say why, so the employee can try again.
+        setEmployeeError(failure);
+        co_return;
+    }
     setEmployee(record->toVariantMap());
-    setEmployeeState(EmployeeState::SignedIn);
+    setEmployeeState(employeeStateFor(m_employee));
 }
 
 QCoro::Task<> AppState::loadAdministratorRecord()

@@ -43,6 +43,9 @@ class AppState : public QObject
     Q_PROPERTY(QString role READ role NOTIFY administratorChanged)
     Q_PROPERTY(QString roleLabel READ roleLabel NOTIFY administratorChanged)
     Q_PROPERTY(EmployeeState employeeState READ employeeState NOTIFY employeeStateChanged)
+    // Why the employee's own record could not be read (the service could not be reached, …);
+    // empty otherwise. The token is kept and retryEmployee() asks again.
+    Q_PROPERTY(QString employeeError READ employeeError NOTIFY employeeErrorChanged)
     Q_PROPERTY(QVariantMap employee READ employee NOTIFY employeeChanged)
     Q_PROPERTY(QString employeeName READ employeeName NOTIFY employeeChanged)
 
@@ -51,7 +54,9 @@ public:
     Q_ENUM(Root)
     enum class ConsoleState { Restoring, SignedOut, SignedIn };
     Q_ENUM(ConsoleState)
-    enum class EmployeeState { Loading, SignedOut, SignedIn };
+    // What the employee root shows: the password-reset screen (the address has `reset`), the
+    // own record being read, the sign-in screen, the first-login password, the workspace.
+    enum class EmployeeState { Resetting, Loading, SignedOut, MustChangePassword, Workspace };
     Q_ENUM(EmployeeState)
 
     AppState(SessionService &session, QString startAddress, QObject *parent = nullptr);
@@ -69,6 +74,12 @@ public:
     // when the path, without trailing slashes, ends with "/employee" or `view` is "employee";
     // otherwise the console.
     static Root rootFor(const QString &path, const QString &query);
+    // Where the employee root starts: a `reset` key in the query wins over everything; else a
+    // held employee token is checked by reading the own record; else the sign-in screen.
+    static EmployeeState employeeEntryFor(const QString &query, bool tokenHeld);
+    // Where an employee's own record leads: the first-login screen while it says
+    // `mustChangePassword`, else the workspace.
+    static EmployeeState employeeStateFor(const QVariantMap &record);
 
     // The session service this state signs in and out with.
     SessionService &session() const { return m_session; }
@@ -92,6 +103,7 @@ public:
     QString role() const;
     QString roleLabel() const;
     EmployeeState employeeState() const { return m_employeeState; }
+    QString employeeError() const { return m_employeeError; }
     QVariantMap employee() const { return m_employee; }
     QString employeeName() const;
 
@@ -128,6 +140,15 @@ public:
 
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void signOutEmployee();
+    // Reads the employee's own record again after it failed.
+    Q_INVOKABLE void retryEmployee();
+    // An employee signed in on the employee root: their record decides what shows.
+    Q_INVOKABLE void employeeSignedIn(const QVariantMap &record);
+    // The service answered an updated own record of the employee (a changed password, …): it
+    // replaces the held one. Ignored while no employee is signed in.
+    Q_INVOKABLE void replaceEmployee(const QVariantMap &record);
+    // Leaves the password-reset screen: the same path without any query.
+    Q_INVOKABLE void leaveEmployeeReset();
 
     // The service answered an updated own record (a new profile picture, …): it replaces the
     // one the frame shows. Ignored while nobody is signed in.
@@ -147,6 +168,7 @@ signals:
     void administratorChanged();
     void employeeStateChanged();
     void employeeChanged();
+    void employeeErrorChanged();
 
 private:
     void setAddress(const QString &address);
@@ -158,6 +180,7 @@ private:
     void setAdministrator(const QVariantMap &record);
     void setEmployeeState(EmployeeState state);
     void setEmployee(const QVariantMap &record);
+    void setEmployeeError(const QString &error);
     void startRoot();
     void stopConsole();
     void showSignIn();
@@ -179,6 +202,7 @@ private:
     QVariantMap m_administrator;
     EmployeeState m_employeeState = EmployeeState::Loading;
     QVariantMap m_employee;
+    QString m_employeeError;
     SignInController::SsoPageOpener m_ssoOpener;
     SignOutPreparation m_prepareSignOut;
     // Bumped whenever a root starts or a session ends, so late answers are dropped.

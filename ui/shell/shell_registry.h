@@ -43,8 +43,9 @@ public:
 
     // A page's view (the first path segment names the page).
     void setPageSource(const QString &pageId, const QUrl &source);
-    // A part of the frame: "banners", "statusPills", "dialogs" or "twoFactor" (the dialog the
-    // account menu's "Two-Factor Auth" opens; made on each opening, destroyed when it closes).
+    // A part of the frame: "banners", "statusPills", "dialogs", "twoFactor" (the dialog the
+    // account menu's "Two-Factor Auth" opens; made on each opening, destroyed when it closes)
+    // or "employeeRoot" (what the window shows at the employee's address).
     void setFramePart(const QString &name, const QUrl &source);
     // One more view of a part that holds several, shown in the order added: "tools" (the top
     // bar's buttons after the theme toggle).

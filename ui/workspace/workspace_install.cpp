@@ -2,11 +2,14 @@
 
 #include "shell/shell_registry.h"
 
+#include <QUrl>
+
 namespace workspace {
 
 void install(ShellRegistry &registry)
 {
-    Q_UNUSED(registry);
+    registry.setFramePart(QStringLiteral("employeeRoot"),
+                          QUrl(QStringLiteral("qrc:/VeltraTeam/Workspace/WorkspaceRoot.qml")));
 }
 
 } // namespace workspace

@@ -4,18 +4,36 @@
 
 namespace AvatarRules {
 
+namespace {
+
+// The first character, whole even when it takes two UTF-16 units.
+QString firstCharacter(const QString &word)
+{
+    const qsizetype length = word.size() > 1 && word.at(0).isHighSurrogate() ? 2 : 1;
+    return word.left(length);
+}
+
+} // namespace
+
 QString initials(const QString &name)
 {
     QString result;
     const QStringList words = name.simplified().split(u' ', Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < words.size() && i < 2; ++i) {
-        const QString &word = words.at(i);
-        // The first character, whole even when it takes two UTF-16 units.
-        const qsizetype length = word.size() > 1 && word.at(0).isHighSurrogate() ? 2 : 1;
-        result += word.left(length);
-    }
+    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
+        result += firstCharacter(words.at(i));
     if (result.isEmpty())
         return QStringLiteral("?");
+    return result.toUpper();
+}
+
+QString firstLastInitials(const QString &name)
+{
+    const QStringList words = name.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("?");
+    QString result = firstCharacter(words.first());
+    if (words.size() > 1)
+        result += firstCharacter(words.last());
     return result.toUpper();
 }
 

@@ -19,6 +19,9 @@ struct Gradient
 // The first letters of the first two words of the name, upper-cased; "?" when the name has
 // no word.
 QString initials(const QString &name);
+// The first letters of the first and the last word (one word: its first letter), upper-cased;
+// "?" when the name has no word.
+QString firstLastInitials(const QString &name);
 
 // The gradient's number for some initials: a 31-multiplier hash over the UTF-16 units,
 // kept as an unsigned 32-bit number, modulo the number of gradients.

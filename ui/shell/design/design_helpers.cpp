@@ -11,6 +11,11 @@ QString DesignHelpers::initials(const QString &name)
     return AvatarRules::initials(name);
 }
 
+QString DesignHelpers::firstLastInitials(const QString &name)
+{
+    return AvatarRules::firstLastInitials(name);
+}
+
 QColor DesignHelpers::avatarGradientFrom(const QString &initials)
 {
     return AvatarRules::gradients().at(AvatarRules::gradientIndex(initials)).from;

@@ -18,6 +18,8 @@ public:
 
     // An avatar's initials for a display name ("?" without a word).
     Q_INVOKABLE static QString initials(const QString &name);
+    // Initials of the first and the last word ("?" without a word).
+    Q_INVOKABLE static QString firstLastInitials(const QString &name);
     // The two colours of the gradient behind these initials.
     Q_INVOKABLE static QColor avatarGradientFrom(const QString &initials);
     Q_INVOKABLE static QColor avatarGradientTo(const QString &initials);
