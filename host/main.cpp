@@ -33,6 +33,7 @@
 #include "workspace/workspace_install.h"
 
 #include <QApplication>
+#include <QMetaEnum>
 #include <QNetworkCookie>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -130,10 +131,16 @@ int main(int argc, char *argv[])
     session.setSessionKeeper(&sessionKeeper);
     AppState state(session, linkAddress.value_or(AppState::startAddressFrom(arguments)));
     AppState::setInstance(&state);
-    qCDebug(lcHost).noquote() << "window at" << applinks::addressForLog(state.address());
-    QObject::connect(&state, &AppState::addressChanged, &state, [&state] {
-        qCDebug(lcHost).noquote() << "window at" << applinks::addressForLog(state.address());
-    });
+    // Where the window is, for the developer's log (query values only as their length).
+    const auto logWindow =
+        [&state] {
+            qCDebug(lcHost).noquote()
+                << "window at" << applinks::addressForLog(state.address()) << "showing"
+                << QMetaEnum::fromType<AppState::Root>().valueToKey(int(state.root()));
+        };
+    logWindow();
+    QObject::connect(&state, &AppState::addressChanged, &state, logWindow);
+    QObject::connect(&state, &AppState::rootChanged, &state, logWindow);
 
     // The console's frame: its pages, frame parts and the feeds that live as long as a sign-in,
     // each registered by its area.

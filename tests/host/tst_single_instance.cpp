@@ -193,7 +193,8 @@ void TestSingleInstance::nameFreedWhenOwnerGoes()
 }
 
 // Two real programs: the first starts on a reset link, later launches hand theirs over. The
-// first prints where its window is (query values as their length only, never the token).
+// first prints where its window is and which root it shows (query values as their length
+// only, never the token).
 void TestSingleInstance::secondLaunchOfTheProgram()
 {
     const QString program = QStringLiteral(VELTRATEAM_PROGRAM);
@@ -210,7 +211,8 @@ void TestSingleInstance::secondLaunchOfTheProgram()
     const QString laterToken = QStringLiteral("LATER%2BTOKEN-abcdefgh");
     const QString refusedToken = QStringLiteral("REFUSED-TOKEN");
     const auto windowAt = [](const QString &token) {
-        return QStringLiteral("window at /employee?reset=(%1 characters)").arg(token.size());
+        return QStringLiteral("window at /employee?reset=(%1 characters) showing Employee")
+            .arg(token.size());
     };
 
     Program first;
