@@ -9,6 +9,7 @@
 #include "core/tasks.h"
 #include "gst/gst_support.h"
 #include "host/app_config.h"
+#include "host/app_links.h"
 #include "host/archive_state.h"
 #include "host/archive_store.h"
 #include "host/bridge_transport.h"
@@ -32,6 +33,7 @@
 #include "workspace/workspace_install.h"
 
 #include <QApplication>
+#include <QMetaEnum>
 #include <QNetworkCookie>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -90,9 +92,14 @@ int main(int argc, char *argv[])
     // The window's close decides whether the program ends (see HostWindow).
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A link the system launched us with (a password-reset link from an e-mail): the running
+    // instance opens it, else this one starts there.
+    const QStringList arguments = QCoreApplication::arguments();
+    const std::optional<QString> linkAddress = applinks::linkAddressFrom(arguments);
     SingleInstance instance(SingleInstance::defaultKey());
-    if (!instance.claim())
+    if (!instance.claim(linkAddress.value_or(QString())))
         return 0;
+    applinks::registerWithSystem(QApplication::applicationFilePath(), &app);
 
     DialogFolderPicker picker;
     const QString appData = platform::roamingAppDataDir();
@@ -115,15 +122,25 @@ int main(int argc, char *argv[])
     // engine makes.
     Services &services = *Services::instance();
 
-    // The window's state, chosen from its start address ("--open PATH", else "/").
+    // The window's state, chosen from its start address (a link, "--open PATH", else "/").
     SessionService &session = SessionService::instance();
     // The administrator's renewal cookie is kept in the system's credential store, so a
     // restart (at login, hidden in the tray) resumes the session and with it the archive sync.
     KeychainCredentialStore credentials(AppConfig::identifier);
     SessionKeeper sessionKeeper(*services.api(), credentials);
     session.setSessionKeeper(&sessionKeeper);
-    AppState state(session, AppState::startAddressFrom(QCoreApplication::arguments()));
+    AppState state(session, linkAddress.value_or(AppState::startAddressFrom(arguments)));
     AppState::setInstance(&state);
+    // Where the window is, for the developer's log (query values only as their length).
+    const auto logWindow =
+        [&state] {
+            qCDebug(lcHost).noquote()
+                << "window at" << applinks::addressForLog(state.address()) << "showing"
+                << QMetaEnum::fromType<AppState::Root>().valueToKey(int(state.root()));
+        };
+    logWindow();
+    QObject::connect(&state, &AppState::addressChanged, &state, logWindow);
+    QObject::connect(&state, &AppState::rootChanged, &state, logWindow);
 
     // The console's frame: its pages, frame parts and the feeds that live as long as a sign-in,
     // each registered by its area.
@@ -189,12 +206,24 @@ int main(int argc, char *argv[])
             }(registry.runEndingSteps(), code),
             lcHost(), "end the areas' work before quitting");
     });
-    QObject::connect(&instance, &SingleInstance::secondLaunch, &host, &HostWindow::bringToFront);
+    // A later launch: the window comes forward and opens the link it was given, if any.
+    QObject::connect(&instance, &SingleInstance::secondLaunch, &host,
+                     [&host, &state](const QString &address) {
+                         host.bringToFront();
+                         if (address.isEmpty())
+                             return;
+                         if (!applinks::isAppLinkAddress(address)) {
+                             qCWarning(lcHost) << "ignored an address handed over that no link "
+                                                  "may open";
+                             return;
+                         }
+                         state.openAddress(address);
+                     });
 
     // Set-up: the stored folder, the tray, then the window unless started hidden.
     store.restore();
     host.setUpTray(icon);
-    if (!startsMinimized(QCoreApplication::arguments()))
+    if (!startsMinimized(arguments))
         window.show();
 
     const int code = QApplication::exec();

@@ -26,4 +26,7 @@ while IFS= read -r -t 1 line <&"${SIM[0]}"; do
 done
 echo
 
+# The demo's program lives in a build folder: it does not become the user's handler of
+# veltrateam: links unless asked (VELTRATEAM_NO_SCHEME_REGISTRATION=0).
+export VELTRATEAM_NO_SCHEME_REGISTRATION=${VELTRATEAM_NO_SCHEME_REGISTRATION:-1}
 VELTRATEAM_SERVICE_URL="$url" "$build/host/veltrateam" --service "$url" "$@"

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class QFile;
 
@@ -96,5 +98,27 @@ std::unique_ptr<Autostart> makeAutostart(const QString &entryName, const QString
 
 // Lets the process we hand a second launch over to take the foreground (Windows only).
 void allowOtherProcessToActivate();
+
+// Whether the process at the other end of a connected local socket (`handle`: the socket's
+// descriptor, a named pipe's handle on Windows) runs as the current user. False when the
+// system cannot tell.
+bool peerIsCurrentUser(qintptr handle);
+
+// A program the system's desktop runs to learn of a change (a desktop database update).
+struct SystemTool
+{
+    QString program;
+    QStringList arguments;
+};
+
+// Registers `executable` as the current user's handler of `scheme:` addresses, started with
+// the address as its one argument; no administrator rights needed. Windows: the key
+// Software\Classes\<scheme> of the current user. Elsewhere: the desktop entry
+// <scheme>-url-handler.desktop in $XDG_DATA_HOME/applications (~/.local/share/applications),
+// written atomically and only when it differs. Idempotent. Answers the tools to run
+// afterwards, in the background, for the desktop to take the entry as the scheme's handler
+// (none on Windows, none when nothing changed). Throws SystemError.
+std::vector<SystemTool> registerUrlScheme(const QString &scheme, const QString &name,
+                                          const QString &executable);
 
 } // namespace platform

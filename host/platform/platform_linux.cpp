@@ -15,6 +15,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -47,6 +48,15 @@ QString desktopExecArgument(const QString &arg)
     quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
     return quoted;
+}
+
+// $XDG_DATA_HOME, else ~/.local/share.
+QString userDataDir()
+{
+    const QString xdg = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
 class XdgAutostart final : public Autostart
@@ -204,6 +214,50 @@ std::unique_ptr<Autostart> makeAutostart(const QString &entryName, const QString
 }
 
 void allowOtherProcessToActivate() {}
+
+bool peerIsCurrentUser(qintptr handle)
+{
+    struct ucred credentials = {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(handle), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::geteuid();
+}
+
+std::vector<SystemTool> registerUrlScheme(const QString &scheme, const QString &name,
+                                          const QString &executable)
+{
+    const QString folder = userDataDir() + QStringLiteral("/applications");
+    const QString entryName = scheme + QStringLiteral("-url-handler.desktop");
+    const QString path = folder + QLatin1Char('/') + entryName;
+    const QString mimeType = QStringLiteral("x-scheme-handler/") + scheme;
+    // Shown in no menu: it only tells the desktop which program opens the scheme's addresses.
+    const QByteArray entry = QStringLiteral("[Desktop Entry]\n"
+                                            "Type=Application\n"
+                                            "Name=%1\n"
+                                            "Exec=%2 %u\n"
+                                            "Terminal=false\n"
+                                            "NoDisplay=true\n"
+                                            "MimeType=%3;\n")
+                                 .arg(name, desktopExecArgument(executable), mimeType)
+                                 .toUtf8();
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == entry)
+        return {};
+    current.close();
+    if (!QDir().mkpath(folder))
+        throw SystemError(QStringLiteral("cannot create %1").arg(folder));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw SystemError(file.errorString());
+    file.write(entry);
+    if (!file.commit())
+        throw SystemError(file.errorString());
+    return {
+        {QStringLiteral("xdg-mime"), {QStringLiteral("default"), entryName, mimeType}},
+        {QStringLiteral("update-desktop-database"), {folder}},
+    };
+}
 
 Sha256::Sha256()
     : m_state(EVP_MD_CTX_new())

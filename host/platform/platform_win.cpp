@@ -35,6 +35,43 @@ std::wstring wide(const QString &s)
     return QDir::toNativeSeparators(s).toStdWString();
 }
 
+// The user's security identifier of a process, as bytes; nullopt when it cannot be read.
+std::optional<QByteArray> processUser(DWORD processId)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return std::nullopt;
+    HANDLE token = nullptr;
+    const bool opened = OpenProcessToken(process, TOKEN_QUERY, &token);
+    CloseHandle(process);
+    if (!opened)
+        return std::nullopt;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    QByteArray buffer(qsizetype(size), '\0');
+    const bool read = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    CloseHandle(token);
+    if (!read)
+        return std::nullopt;
+    const PSID sid = reinterpret_cast<const TOKEN_USER *>(buffer.constData())->User.Sid;
+    return QByteArray(static_cast<const char *>(sid), qsizetype(GetLengthSid(sid)));
+}
+
+void setUserRegistryString(const std::wstring &keyPath, const wchar_t *valueName,
+                           const std::wstring &value)
+{
+    HKEY key = nullptr;
+    LSTATUS rc = RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                 nullptr, &key, nullptr);
+    if (rc != ERROR_SUCCESS)
+        throw SystemError(errorText(DWORD(rc)));
+    rc = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                        DWORD((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS)
+        throw SystemError(errorText(DWORD(rc)));
+}
+
 class RunListAutostart final : public Autostart
 {
 public:
@@ -169,6 +206,36 @@ std::unique_ptr<Autostart> makeAutostart(const QString &entryName, const QString
 void allowOtherProcessToActivate()
 {
     AllowSetForegroundWindow(ASFW_ANY);
+}
+
+bool peerIsCurrentUser(qintptr handle)
+{
+    const HANDLE pipe = reinterpret_cast<HANDLE>(handle);
+    // The handle is one end of the pipe: the peer is the server, or the client when this
+    // process is the server.
+    ULONG peer = 0;
+    if (!GetNamedPipeServerProcessId(pipe, &peer))
+        return false;
+    if (peer == GetCurrentProcessId() && !GetNamedPipeClientProcessId(pipe, &peer))
+        return false;
+    const std::optional<QByteArray> peerUser = processUser(peer);
+    const std::optional<QByteArray> ownUser = processUser(GetCurrentProcessId());
+    return peerUser && ownUser && *peerUser == *ownUser;
+}
+
+std::vector<SystemTool> registerUrlScheme(const QString &scheme, const QString &name,
+                                          const QString &executable)
+{
+    const std::wstring key = L"Software\\Classes\\" + scheme.toStdWString();
+    const QString program =
+        QLatin1Char('"') + QDir::toNativeSeparators(executable) + QLatin1Char('"');
+    setUserRegistryString(key, nullptr, (QStringLiteral("URL:") + name).toStdWString());
+    setUserRegistryString(key, L"URL Protocol", std::wstring());
+    setUserRegistryString(key + L"\\DefaultIcon", nullptr,
+                          (program + QStringLiteral(",0")).toStdWString());
+    setUserRegistryString(key + L"\\shell\\open\\command", nullptr,
+                          (program + QStringLiteral(" \"%1\"")).toStdWString());
+    return {};
 }
 
 namespace {
