@@ -269,16 +269,24 @@ bool EmployeeAccountDrawer::begin(const QString &action)
     return true;
 }
 
-QCoro::Task<QJsonObject> EmployeeAccountDrawer::post(QString segment, QString fallback)
+QCoro::Task<EmployeeAccountDrawer::Outcome>
+EmployeeAccountDrawer::post(QString segment, QString fallback, QString shownFallback)
 {
     QPointer<EmployeeAccountsController> accounts = m_accounts;
     const QString path =
         accountsPath + QLatin1Char('/') + pathSegment(m_accountId) + QLatin1Char('/') + segment;
     RequestOptions options;
     options.method = QByteArrayLiteral("POST");
-    QCoro::Task<ApiResponse> request = callService(apiOf(accounts, this), path, options, fallback);
-    const ApiResponse response = co_await std::move(request);
-    co_return jsonObject(response, fallback);
+    Outcome outcome;
+    try {
+        QCoro::Task<ApiResponse> request =
+            callService(apiOf(accounts, this), path, options, fallback);
+        const ApiResponse response = co_await std::move(request);
+        outcome.answer = jsonObject(response, fallback);
+    } catch (const UserError &error) {
+        outcome.failure = shown(error, shownFallback);
+    }
+    co_return outcome;
 }
 
 QCoro::Task<bool> EmployeeAccountDrawer::confirmNow(QString action)
@@ -289,14 +297,10 @@ QCoro::Task<bool> EmployeeAccountDrawer::confirmNow(QString action)
         co_return false;
     const tasks::Guard guard(this, m_generation);
     QPointer<EmployeeAccountsController> accounts = m_accounts;
-    QString failure;
-    QJsonObject answer;
-    try {
-        QCoro::Task<QJsonObject> request = post(c.path, c.fallback);
-        answer = co_await std::move(request);
-    } catch (const UserError &error) {
-        failure = shown(error, actionFallback);
-    }
+    QCoro::Task<Outcome> request = post(c.path, c.fallback, actionFallback);
+    const Outcome outcome = co_await std::move(request);
+    const QString &failure = outcome.failure;
+    const QJsonObject &answer = outcome.answer;
     // The account changed at the service whether or not the drawer is still open.
     if (failure.isEmpty() && accounts)
         accounts->replaceAccount(answer);
@@ -319,15 +323,11 @@ QCoro::Task<bool> EmployeeAccountDrawer::generatePasswordNow()
         co_return false;
     const tasks::Guard guard(this, m_generation);
     QPointer<EmployeeAccountsController> accounts = m_accounts;
-    QString failure;
-    QJsonObject answer;
-    try {
-        QCoro::Task<QJsonObject> request =
-            post(QStringLiteral("generate-password"), generateFallback);
-        answer = co_await std::move(request);
-    } catch (const UserError &error) {
-        failure = shown(error, generateShownFallback);
-    }
+    QCoro::Task<Outcome> request =
+        post(QStringLiteral("generate-password"), generateFallback, generateShownFallback);
+    const Outcome outcome = co_await std::move(request);
+    const QString &failure = outcome.failure;
+    const QJsonObject &answer = outcome.answer;
     if (failure.isEmpty() && accounts)
         accounts->replaceAccount(answer.value(QLatin1String("employee")).toObject());
     if (!guard)
@@ -347,14 +347,11 @@ QCoro::Task<bool> EmployeeAccountDrawer::emailResetLinkNow()
         co_return false;
     const tasks::Guard guard(this, m_generation);
     QPointer<EmployeeAccountsController> accounts = m_accounts;
-    QString failure;
-    QJsonObject answer;
-    try {
-        QCoro::Task<QJsonObject> request = post(QStringLiteral("reset-password"), resetFallback);
-        answer = co_await std::move(request);
-    } catch (const UserError &error) {
-        failure = shown(error, actionFallback);
-    }
+    QCoro::Task<Outcome> request =
+        post(QStringLiteral("reset-password"), resetFallback, actionFallback);
+    const Outcome outcome = co_await std::move(request);
+    const QString &failure = outcome.failure;
+    const QJsonObject &answer = outcome.answer;
     if (failure.isEmpty() && accounts)
         accounts->replaceAccount(answer);
     if (!guard)

@@ -153,8 +153,16 @@ signals:
     void confirmFailed(const QString &message);
 
 private:
-    // Posts to /api/employee-accounts/{id}/<segment>; the answer's object, or throws.
-    QCoro::Task<QJsonObject> post(QString segment, QString fallback);
+    // What one of the drawer's calls came to: the answer, or the failure's text to show.
+    struct Outcome
+    {
+        QJsonObject answer;
+        QString failure;
+        bool ok() const { return failure.isEmpty(); }
+    };
+    // Posts to /api/employee-accounts/{id}/<segment>. A failure without a text of its own shows
+    // `shownFallback`.
+    QCoro::Task<Outcome> post(QString segment, QString fallback, QString shownFallback);
     bool begin(const QString &action);
 
     QPointer<EmployeeAccountsController> m_accounts;
