@@ -407,6 +407,7 @@ void TestEmployeeAccountViews::drawerByStatus()
         QCOMPARE(view.text("drawerMustChangeText"), QStringLiteral("Must change password"));
         QCOMPARE(view.text("drawerMachine"), QStringLiteral("ENG-WS-01"));
         // A generated password takes the buttons' place once; closing the drawer loses it.
+        view.grab();
         view.click("generatePasswordButton");
         QTRY_VERIFY(view.shown("drawerPassword"));
         QVERIFY(!view.shown("accountButtons"));
@@ -428,6 +429,7 @@ void TestEmployeeAccountViews::drawerByStatus()
         view.click(actionOf(view, "manageAction", QStringLiteral("Casey Lin")));
         QTRY_VERIFY(view.shown("approveButton"));
         QCOMPARE(view.text("drawerMachine"), QStringLiteral("Unknown machine"));
+        view.grab(); // renders a frame, which lays the two buttons out side by side
         view.click("approveButton");
         QTRY_VERIFY(view.findShown("dialogSubject"));
         QCOMPARE(view.findShown("dialogTitle")->property("text").toString(),
